@@ -10,10 +10,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # pictures
   libvips-dev libvips-tools
-  # sound
+  # sound (pulseaudio and its tools: the private sound server of the audio benchmark)
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  gstreamer1.0-tools
+  gstreamer1.0-tools libpulse-dev pulseaudio pulseaudio-utils
   # audio CDs and device notifications
   libcdio-dev libcdio-paranoia-dev libudev-dev
   # interface languages

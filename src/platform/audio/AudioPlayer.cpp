@@ -1,5 +1,7 @@
 #include "platform/audio/AudioPlayer.h"
 
+#include "platform/audio/AudioServer.h"
+#include "platform/audio/Mp3Trim.h"
 #include "util/FsName.h"
 
 #include <QThreadPool>
@@ -20,6 +22,7 @@ constexpr int kPlayFlagAudio = 0x02;
 constexpr int kPlayFlagSoftVolume = 0x10;
 constexpr guint64 kPcmBytesPerSecond = 44100 * 4;
 constexpr gsize kPcmChunk = 2352 * 8; // eight CD sectors, about 107 ms
+constexpr int kFallbackRate = 48000;
 
 // The source a ".cda" track plays from, fed to appsrc on its streaming thread.
 struct PcmFeed
@@ -90,6 +93,45 @@ bool fileIsPlayable(const QByteArray &uri)
     g_clear_error(&error);
     g_object_unref(discoverer);
     return good;
+}
+
+// The output as a bin: the given sink description, behind a converter to one fixed format when
+// rate is not 0. `sink` receives the sink element itself.
+GstElement *makeOutput(const QByteArray &description, int rate, GstElement **sink)
+{
+    GError *error = nullptr;
+    GstElement *out = gst_parse_bin_from_description(description.constData(), TRUE, &error);
+    g_clear_error(&error);
+    if (!out)
+        return nullptr;
+    *sink = out;
+    // A single element is easier to measure than the bin around it.
+    if (GST_IS_BIN(out) && GST_BIN_NUMCHILDREN(GST_BIN(out)) == 1)
+        *sink = GST_ELEMENT(GST_BIN_CHILDREN(GST_BIN(out))->data);
+    if (rate <= 0)
+        return out;
+    GstElement *bin = gst_bin_new("output");
+    GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement *filter = gst_element_factory_make("capsfilter", nullptr);
+    if (!convert || !resample || !filter) {
+        for (GstElement *e : {convert, resample, filter, bin, out})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        *sink = nullptr;
+        return nullptr;
+    }
+    GstCaps *caps =
+        gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
+                            "interleaved", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, 2, nullptr);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(bin), convert, resample, filter, out, nullptr);
+    gst_element_link_many(convert, resample, filter, out, nullptr);
+    GstPad *pad = gst_element_get_static_pad(convert, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    return bin;
 }
 
 } // namespace
@@ -173,6 +215,7 @@ struct AudioBridge
     static GstBusSyncReply busSync(GstBus *, GstMessage *message, gpointer user);
     static void aboutToFinish(GstElement *playbin, gpointer user);
     static void sourceSetup(GstElement *, GstElement *source, gpointer user);
+    static void elementSetup(GstElement *, GstElement *element, gpointer) { AttachMp3Trim(element); }
 };
 
 GstBusSyncReply AudioBridge::busSync(GstBus *, GstMessage *message, gpointer user)
@@ -283,23 +326,18 @@ AudioPlayer::AudioPlayer(const Options &options, QObject *parent)
         return; // no GStreamer plugins: every track fails, silently
     gst_object_ref_sink(playbin_);
     g_object_set(playbin_, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
-    GError *error = nullptr;
-    sink_ = gst_parse_bin_from_description(options.sink.constData(), TRUE, &error);
-    g_clear_error(&error);
-    if (sink_) {
-        GstElement *inner = nullptr;
-        // A single element is easier to measure than the bin around it.
-        if (GST_IS_BIN(sink_) && GST_BIN_NUMCHILDREN(GST_BIN(sink_)) == 1)
-            inner = GST_ELEMENT(GST_BIN_CHILDREN(GST_BIN(sink_))->data);
-        g_object_set(playbin_, "audio-sink", sink_, nullptr);
-        if (inner)
-            sink_ = inner;
-    }
+    if (options.fixedFormat)
+        outputRate_ =
+            options.outputRate > 0 ? options.outputRate : ServerOutputRate().value_or(kFallbackRate);
+    if (GstElement *output = makeOutput(options.sink, outputRate_, &sink_))
+        g_object_set(playbin_, "audio-sink", output, nullptr);
     GstBus *bus = gst_element_get_bus(playbin_);
     gst_bus_set_sync_handler(bus, AudioBridge::busSync, shared_.get(), nullptr);
     gst_object_unref(bus);
     g_signal_connect(playbin_, "about-to-finish", G_CALLBACK(AudioBridge::aboutToFinish), shared_.get());
     g_signal_connect(playbin_, "source-setup", G_CALLBACK(AudioBridge::sourceSetup), shared_.get());
+    if (options.trimMp3)
+        g_signal_connect(playbin_, "element-setup", G_CALLBACK(AudioBridge::elementSetup), nullptr);
 }
 
 AudioPlayer::~AudioPlayer()

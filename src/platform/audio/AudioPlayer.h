@@ -66,6 +66,14 @@ public:
         QByteArray sink = "autoaudiosink";
         int watchdogMs = 4000;
         bool gapless = true;
+        // Every track is converted to one format (16-bit stereo at this rate) before the output,
+        // so a track change never makes the output renegotiate and drop what it holds. 0 asks
+        // the sound server for the rate its output runs at, and takes 48 kHz without an answer.
+        int outputRate = 0;
+        // Off only to measure what the output does without it.
+        bool fixedFormat = true;
+        // Cut MP3 encoder delay and padding recorded in the file's LAME/Xing header.
+        bool trimMp3 = true;
     };
 
     explicit AudioPlayer(QObject *parent = nullptr);
@@ -83,6 +91,8 @@ public:
     bool isPlaying() const { return playing_; }
     // The output element, for measurements.
     GstElement *sink() const { return sink_; }
+    // The rate every track is converted to; 0 without a fixed format.
+    int outputRate() const { return outputRate_; }
 
 signals:
     void started(quint64 stream);
@@ -107,6 +117,7 @@ private:
     quint64 current_ = 0;
     bool playing_ = false;
     int streamStarts_ = 0;
+    int outputRate_ = 0;
 };
 
 } // namespace kalido::audio

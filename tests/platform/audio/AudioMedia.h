@@ -17,16 +17,19 @@ struct AudioMedia
     QString path(const QString &name) const { return dir.filePath(name); }
 
     // A sine tone of the given length; the extension picks the codec.
-    QString tone(const QString &name, double seconds, int hz = 440) const
+    QString tone(const QString &name, double seconds, int hz = 440, int rate = 44100, int channels = 2) const
     {
         const QString codec = name.endsWith(".wma")   ? "wmav2"
                               : name.endsWith(".ogg") ? "libvorbis"
+                              : name.endsWith(".wav") ? "pcm_s16le"
                                                       : "libmp3lame";
         const QString cmd = QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
-                                           "sine=frequency=%1:duration=%2 -ac 2 -c:a %3 '%4'")
+                                           "sine=frequency=%1:duration=%2:sample_rate=%5 -ac %6 -c:a %3 '%4'")
                                 .arg(hz)
                                 .arg(seconds)
-                                .arg(codec, path(name));
+                                .arg(codec, path(name))
+                                .arg(rate)
+                                .arg(channels);
         EXPECT_EQ(runShell(cmd), 0) << cmd.toStdString();
         return path(name);
     }

@@ -2,9 +2,13 @@
 
 #include "AudioMedia.h"
 
+#include "platform/audio/Mp3Gapless.h"
+
 #include <QSignalSpy>
 #include <cstring>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace kalido;
 using audio::AudioPlayer;
@@ -17,8 +21,42 @@ AudioPlayer::Options fakeOutput()
     AudioPlayer::Options o;
     o.sink = "fakesink sync=true";
     o.watchdogMs = 15000; // a loaded test machine can take seconds to start a good file
+    o.outputRate = 48000;
     return o;
 }
+
+// What reaches the output element: every format it was given, and the sample frames.
+struct SinkTap
+{
+    std::mutex mutex;
+    QStringList formats;
+    qint64 frames = 0;
+
+    explicit SinkTap(AudioPlayer &player)
+    {
+        GstPad *pad = gst_element_get_static_pad(player.sink(), "sink");
+        gst_pad_add_probe(pad,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          probe, this, nullptr);
+        gst_object_unref(pad);
+    }
+
+    static GstPadProbeReturn probe(GstPad *, GstPadProbeInfo *info, gpointer user)
+    {
+        auto *self = static_cast<SinkTap *>(user);
+        std::lock_guard lock(self->mutex);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+            self->frames += qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info))) / 4; // S16 stereo
+        } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS) {
+            GstCaps *caps;
+            gst_event_parse_caps(GST_PAD_PROBE_INFO_EVENT(info), &caps);
+            gchar *text = gst_caps_to_string(caps);
+            self->formats << QString::fromUtf8(text);
+            g_free(text);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+};
 
 // Waits for the end of the given stream: how it failed or ended, or that the next one took over.
 QString outcome(AudioPlayer &player, quint64 stream, int timeoutMs = 15000)
@@ -39,6 +77,27 @@ QString outcome(AudioPlayer &player, quint64 stream, int timeoutMs = 15000)
     for (const auto &x : c)
         QObject::disconnect(x);
     return result.isEmpty() ? QStringLiteral("timeout") : result;
+}
+
+// Plays the tracks one after another with gapless hand-overs; the signals seen, in order.
+QStringList playInSequence(AudioPlayer &player, const QList<AudioTrack> &tracks)
+{
+    player.setFollower([tracks](int tag) -> std::optional<AudioTrack> {
+        if (tag + 1 < tracks.size())
+            return tracks[tag + 1];
+        return std::nullopt;
+    });
+    QStringList seen;
+    quint64 id = player.play(tracks[0]);
+    for (;;) {
+        const QString what = outcome(player, id, 30000);
+        seen << what;
+        if (what != "advanced")
+            break;
+        id = player.current();
+    }
+    player.setFollower({});
+    return seen;
 }
 
 // Half a second of silence as raw PCM.
@@ -165,4 +224,62 @@ TEST_F(AudioPlayerTest, StoppedStreamReportsNothing)
     EXPECT_FALSE(any.wait(1500));
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(player.current(), 0u);
+}
+
+TEST_F(AudioPlayerTest, OneOutputFormatWhateverTheTracks)
+{
+    // 44.1 kHz stereo, 22.05 kHz mono, CD audio, a 50 ms track and an MP3: the output is told
+    // its format once, so no change of track makes it renegotiate.
+    AudioPlayer player(fakeOutput());
+    EXPECT_EQ(player.outputRate(), 48000);
+    SinkTap tap(player);
+    const QList<AudioTrack> tracks{
+        AudioTrack::fromFile(media->tone("f0.ogg", 0.6), 0),
+        AudioTrack::fromFile(media->tone("f1.ogg", 0.6, 330, 22050, 1), 1),
+        AudioTrack::fromPcm([] { return std::make_unique<SilenceSource>(); }, 2),
+        AudioTrack::fromFile(media->tone("f3.ogg", 0.05, 880), 3),
+        AudioTrack::fromFile(media->tone("f4.mp3", 0.6, 550, 22050, 1), 4),
+    };
+    EXPECT_EQ(playInSequence(player, tracks),
+              QStringList({"advanced", "advanced", "advanced", "advanced", "ended"}));
+    std::lock_guard lock(tap.mutex);
+    ASSERT_EQ(tap.formats.size(), 1) << tap.formats.join("\n").toStdString();
+    for (const char *part : {"format=(string)S16LE", "rate=(int)48000", "channels=(int)2"})
+        EXPECT_TRUE(tap.formats[0].contains(part)) << tap.formats[0].toStdString();
+}
+
+TEST_F(AudioPlayerTest, Mp3TracksMeetSampleForSample)
+{
+    // At the files' own rate nothing is resampled, so the output holds exactly the music:
+    // MP3 encoder delay and padding are cut where the header records them, and a damaged
+    // header leaves its track whole rather than cutting by guesswork.
+    const QString good = media->tone("s1.mp3", 1.0, 660);
+    QByteArray damaged = test::readFile(good);
+    const qsizetype lame = damaged.indexOf("Info") + 8 + 4 + 4 + 100 + 4;
+    damaged.replace(lame + 21, 3, "\xFF\xFF\xFF");
+    test::writeFile(media->path("damaged.mp3"), damaged);
+    const std::optional<audio::Mp3Gapless> header = audio::ParseMp3Gapless(test::readFile(good), 1 << 30);
+    ASSERT_TRUE(header);
+    struct Row
+    {
+        bool trim;
+        qint64 frames;
+    };
+    for (const Row &r :
+         {Row{true, 44100 + 22050 + 44100 + header->decoded}, Row{false, 3 * header->decoded + 22050}}) {
+        AudioPlayer::Options options = fakeOutput();
+        options.outputRate = 44100;
+        options.trimMp3 = r.trim;
+        AudioPlayer player(options);
+        SinkTap tap(player);
+        const QList<AudioTrack> tracks{
+            AudioTrack::fromFile(good, 0),
+            AudioTrack::fromFile(media->tone("s2.wav", 0.5, 440), 1),
+            AudioTrack::fromFile(good, 2),
+            AudioTrack::fromFile(media->path("damaged.mp3"), 3),
+        };
+        EXPECT_EQ(playInSequence(player, tracks), QStringList({"advanced", "advanced", "advanced", "ended"}));
+        std::lock_guard lock(tap.mutex);
+        EXPECT_EQ(tap.frames, r.frames) << "trimming " << r.trim;
+    }
 }
