@@ -175,7 +175,13 @@ struct Trim
                 heldSamples -= n;
                 cut -= n;
             } else {
-                held.back() = gst_audio_buffer_truncate(last, bpf, 0, gsize(n - cut));
+                // Truncating drops the duration; the position after this buffer is where the
+                // next track starts, so it must be right.
+                const GstClockTime pts = GST_BUFFER_PTS(last);
+                GstBuffer *b = gst_buffer_make_writable(gst_audio_buffer_truncate(last, bpf, 0, gsize(n - cut)));
+                GST_BUFFER_PTS(b) = pts;
+                GST_BUFFER_DURATION(b) = gst_util_uint64_scale(guint64(n - cut), GST_SECOND, guint64(rate));
+                held.back() = b;
                 heldSamples -= cut;
                 cut = 0;
             }
@@ -200,6 +206,8 @@ struct Trim
         GST_PAD_PROBE_INFO_DATA(info) = nullptr;
         if (from > 0)
             buffer = gst_audio_buffer_truncate(buffer, bpf, gsize(from), gsize(n - from));
+        if (!buffer)
+            return GST_PAD_PROBE_HANDLED;
         buffer = gst_buffer_make_writable(buffer);
         // Timestamps run on from the stream's start, so the trimmed music starts where the
         // stream does and nothing is left to wait for in between.
