@@ -25,12 +25,16 @@ AudioPlayer::Options fakeOutput()
     return o;
 }
 
-// What reaches the output element: every format it was given, and the sample frames.
+// What reaches the output element: every format it was given, the sample frames, and for
+// each track's first buffer where the output is told to play it and where it comes in the
+// stream of samples (both in sample frames at 44.1 kHz).
 struct SinkTap
 {
     std::mutex mutex;
     QStringList formats;
     qint64 frames = 0;
+    bool newTrack = false;
+    QList<std::pair<qint64, qint64>> trackStarts; // (running time, frames before)
 
     explicit SinkTap(AudioPlayer &player)
     {
@@ -41,12 +45,26 @@ struct SinkTap
         gst_object_unref(pad);
     }
 
-    static GstPadProbeReturn probe(GstPad *, GstPadProbeInfo *info, gpointer user)
+    static GstPadProbeReturn probe(GstPad *pad, GstPadProbeInfo *info, gpointer user)
     {
         auto *self = static_cast<SinkTap *>(user);
         std::lock_guard lock(self->mutex);
         if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-            self->frames += qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info))) / 4; // S16 stereo
+            GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            if (self->newTrack) {
+                self->newTrack = false;
+                GstEvent *event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+                const GstSegment *segment;
+                gst_event_parse_segment(event, &segment);
+                const guint64 running =
+                    gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+                gst_event_unref(event);
+                self->trackStarts.push_back(
+                    {qint64(gst_util_uint64_scale_round(running, 44100, GST_SECOND)), self->frames});
+            }
+            self->frames += qint64(gst_buffer_get_size(buffer)) / 4; // S16 stereo
+        } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START) {
+            self->newTrack = true;
         } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS) {
             GstCaps *caps;
             gst_event_parse_caps(GST_PAD_PROBE_INFO_EVENT(info), &caps);
@@ -149,9 +167,10 @@ TEST_F(AudioPlayerTest, UnplayableFilesFailWithoutStarting)
         EXPECT_EQ(outcome(player, id), "failed") << file.toStdString();
     }
     EXPECT_TRUE(started.isEmpty());
-    // A truncated file may play its first part; either way it finishes.
+    // A truncated file may play its first part; either way it finishes. Now and then playbin
+    // posts nothing at all for it and keeps prerolling: the watchdog ends that.
     const quint64 id = player.play(AudioTrack::fromFile(media->truncatedOgg("cut.ogg")));
-    EXPECT_NE(outcome(player, id), "timeout");
+    EXPECT_NE(outcome(player, id, 25000), "timeout");
 }
 
 TEST_F(AudioPlayerTest, GoodNextTrackFollowsWithoutEnding)
@@ -281,5 +300,10 @@ TEST_F(AudioPlayerTest, Mp3TracksMeetSampleForSample)
         EXPECT_EQ(playInSequence(player, tracks), QStringList({"advanced", "advanced", "advanced", "ended"}));
         std::lock_guard lock(tap.mutex);
         EXPECT_EQ(tap.frames, r.frames) << "trimming " << r.trim;
+        // Each track is timed to start where the one before really ends, or the output would
+        // play over the end of one track or leave a hole before the next.
+        ASSERT_EQ(tap.trackStarts.size(), 4);
+        for (const auto &[running, before] : tap.trackStarts)
+            EXPECT_NEAR(running, before, 1) << "trimming " << r.trim;
     }
 }
