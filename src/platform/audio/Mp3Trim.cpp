@@ -178,7 +178,8 @@ struct Trim
                 // Truncating drops the duration; the position after this buffer is where the
                 // next track starts, so it must be right.
                 const GstClockTime pts = GST_BUFFER_PTS(last);
-                GstBuffer *b = gst_buffer_make_writable(gst_audio_buffer_truncate(last, bpf, 0, gsize(n - cut)));
+                GstBuffer *b =
+                    gst_buffer_make_writable(gst_audio_buffer_truncate(last, bpf, 0, gsize(n - cut)));
                 GST_BUFFER_PTS(b) = pts;
                 GST_BUFFER_DURATION(b) = gst_util_uint64_scale(guint64(n - cut), GST_SECOND, guint64(rate));
                 held.back() = b;
