@@ -389,8 +389,9 @@ void TFileList::MakeRelative()
         qsizetype j = 0;
         while (j < n && base[j] == e[j])
             ++j;
-        if (j < n)
-            base.truncate(j);
+        // Also when e ends inside base: the base must be a prefix of every entry, or FullName
+        // of e would not be e.
+        base.truncate(j);
     }
     base = ExtractFolder(base);
     if (base.isEmpty())
