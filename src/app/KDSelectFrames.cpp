@@ -140,10 +140,7 @@ void TKDCommonSelectWizardFrame::DropTargetDrop(const QStringList &items)
 
 void TKDCommonSelectWizardFrame::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsDrop(event->mimeData(), event->possibleActions()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event); // a drag entering is a drag moving, as far as the page cares
 }
 
 void TKDCommonSelectWizardFrame::dragMoveEvent(QDragMoveEvent *event)
@@ -268,11 +265,12 @@ void TKDSelectMusicWizardFrame::DeviceChanged(IMessageBus &, const QString &, co
 void TKDSelectMusicWizardFrame::RefreshDrives()
 {
     const QList<cd::CdDrive> drives = driveLister() ? driveLister()() : cd::ListDrives();
-    cbDrive_->setUpdatesEnabled(false);
-    cbDrive_->clear();
-    for (const cd::CdDrive &drive : drives)
-        cbDrive_->addItem(drive.displayName, drive.device);
-    cbDrive_->setUpdatesEnabled(true);
+    {
+        const TUpdatesGuard frozen(cbDrive_);
+        cbDrive_->clear();
+        for (const cd::CdDrive &drive : drives)
+            cbDrive_->addItem(drive.displayName, drive.device);
+    }
     const bool any = cbDrive_->count() > 0;
     cbDrive_->setEnabled(any);
     rbCD_->setEnabled(any);
