@@ -77,11 +77,23 @@ TKDProperties::TKDProperties(QObject *parent)
 
 TKDProperties::~TKDProperties() = default;
 
+void TKDProperties::LoadFrom(IXMLIni &store)
+{
+    SetPhotoMoreFormats(false);
+    SetMusicMoreFormats(false);
+    TCustomProperties::LoadFrom(store);
+}
+
+const QString TKDProperties::PhotoMoreExtensions = QStringLiteral("png;webp;heic;heif;avif;jxl");
+const QString TKDProperties::MusicMoreExtensions = QStringLiteral("flac;opus;m4a;wav");
+
 TWideStringHash &TKDProperties::PhotoExtensions()
 {
     if (!photoExtensions_) {
         photoExtensions_ = std::make_unique<TWideStringHash>();
         photoExtensions_->AddExtensions(QStringLiteral("jpg;jpeg;tif;tiff"));
+        if (photoMoreFormats_)
+            photoExtensions_->AddExtensions(PhotoMoreExtensions);
     }
     return *photoExtensions_;
 }
@@ -91,8 +103,24 @@ TWideStringHash &TKDProperties::MusicExtensions()
     if (!musicExtensions_) {
         musicExtensions_ = std::make_unique<TWideStringHash>();
         musicExtensions_->AddExtensions(QStringLiteral("wma;mp3;ogg;cda"));
+        if (musicMoreFormats_)
+            musicExtensions_->AddExtensions(MusicMoreExtensions);
     }
     return *musicExtensions_;
+}
+
+void TKDProperties::SetPhotoMoreFormats(bool value)
+{
+    if (value != photoMoreFormats_)
+        photoExtensions_.reset();
+    photoMoreFormats_ = value;
+}
+
+void TKDProperties::SetMusicMoreFormats(bool value)
+{
+    if (value != musicMoreFormats_)
+        musicExtensions_.reset();
+    musicMoreFormats_ = value;
 }
 
 int TKDProperties::ProjectCount() const
