@@ -48,8 +48,8 @@ bool isAscii(std::string_view name)
 }
 
 // The key of an all-ASCII name: the rank of each character in turn, ignored ones left out, and
-// each run of digits as the number's marker, its count of significant digits (two bytes) and
-// those digits, so that numbers compare by value and leading zeros do not count.
+// each run of digits as the number's marker, its count of significant digits and those digits, so that
+// numbers compare by value and leading zeros do not count.
 void appendKey(const TNameOrder::Profile &profile, std::string_view name, std::string &key)
 {
     const std::size_t n = name.size();
@@ -68,8 +68,12 @@ void appendKey(const TNameOrder::Profile &profile, std::string_view name, std::s
             ++i;
         const std::size_t digits = end - i;
         key.push_back(char(profile.number));
-        key.push_back(char(digits >> 8));
-        key.push_back(char(digits & 0xFF));
+        // The count in one byte; from 255 digits on, 255 and then the count in two.
+        key.push_back(char(std::min<std::size_t>(digits, 255)));
+        if (digits >= 255) {
+            key.push_back(char(digits >> 8));
+            key.push_back(char(digits & 0xFF));
+        }
         key.append(name.substr(i, digits));
         i = end;
     }
@@ -194,17 +198,27 @@ void TNameOrder::arrangeAscii(std::span<const std::string_view> names, std::vect
     keys_.clear();
     spans_.clear();
     spans_.reserve(names.size());
-    for (const std::string_view name : names) {
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
         const auto offset = std::uint32_t(keys_.size());
-        appendKey(*profile_, name, keys_);
-        spans_.push_back({offset, std::uint32_t(keys_.size() - offset)});
+        appendKey(*profile_, names[i], keys_);
+        spans_.push_back({0, offset, std::uint32_t(keys_.size() - offset), i});
     }
+    // Heads are taken once all keys are written: keys_ may have moved while it grew.
+    for (KeySpan &k : spans_) {
+        for (std::uint32_t j = 0; j < 8; ++j)
+            k.head = k.head << 8 | (j < k.length ? static_cast<unsigned char>(keys_[k.offset + j]) : 0u);
+    }
+    // Zero padding keeps heads in key order: where a head differs only in padding, the shorter
+    // key is a prefix of the longer and sorts first either way.
     const std::string_view keys(keys_);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int r = keys.substr(spans_[a].offset, spans_[a].length)
-                          .compare(keys.substr(spans_[b].offset, spans_[b].length));
-        return r != 0 ? r < 0 : compareBytes(names[a], names[b]) < 0;
+    std::sort(spans_.begin(), spans_.end(), [&](const KeySpan &a, const KeySpan &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int r = keys.substr(a.offset, a.length).compare(keys.substr(b.offset, b.length));
+        return r != 0 ? r < 0 : compareBytes(names[a.index], names[b.index]) < 0;
     });
+    for (std::size_t i = 0; i < spans_.size(); ++i)
+        order[i] = spans_[i].index;
 }
 
 void TNameOrder::arrangeCollated(std::span<const std::string_view> names, std::vector<std::uint32_t> &order)

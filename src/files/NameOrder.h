@@ -55,8 +55,10 @@ private:
     std::string keys_;                    // the current folder's ASCII keys, one after another
     struct KeySpan
     {
+        std::uint64_t head; // the key's first eight bytes, big-endian, so most compares end here
         std::uint32_t offset;
         std::uint32_t length;
+        std::uint32_t index;
     };
     std::vector<KeySpan> spans_;
 };

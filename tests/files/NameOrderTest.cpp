@@ -84,6 +84,17 @@ TEST(NameOrder, AsciiKeysAgreeWithTheCollator)
     }
 }
 
+TEST(NameOrder, LongNumbersCompareByValue)
+{
+    // Digit counts on both sides of the one-byte count.
+    std::vector<std::string> names;
+    for (std::size_t digits : {300, 256, 255, 254, 1})
+        names.push_back("n" + std::string(1, '1') + std::string(digits - 1, '0'));
+    std::vector<std::string> expected(names.rbegin(), names.rend());
+    TNameOrder order(english);
+    EXPECT_EQ(arranged(order, names), expected);
+}
+
 TEST(NameOrder, CollationsThatJoinLettersGoThroughTheCollator)
 {
     // Danish sorts "aa" as "å", after "z"; Czech sorts "ch" after "h".
