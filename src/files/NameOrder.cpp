@@ -48,8 +48,8 @@ bool isAscii(std::string_view name)
 }
 
 // The key of an all-ASCII name: the rank of each character in turn, ignored ones left out, and
-// each run of digits as the number's marker, its count of significant digits and those digits, so that
-// numbers compare by value and leading zeros do not count.
+// each run of digits as the number's marker, its count of significant digits and those digits,
+// so that numbers compare by value and leading zeros do not count.
 void appendKey(const TNameOrder::Profile &profile, std::string_view name, std::string &key)
 {
     const std::size_t n = name.size();
