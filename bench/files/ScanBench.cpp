@@ -1,15 +1,20 @@
-// Scanning a large photo tree: the file list against a plain readdir walk with the same
-// extension test, which is as fast as reading the folders can go.
+// Scanning a large photo tree in the order a file manager shows each folder: the file list
+// against a plain unsorted readdir walk with the same extension test (as fast as reading the
+// folders can go) and against the same walk sorting each folder with QCollator in numeric mode
+// (the obvious way to get that order).
 //
 // The tree (100,000 files in 2,000 folders, warm cache) is generated once per run in a
 // temporary folder, or kept in $KALIDO_BENCH_TREE when that is set (so other tools, such as
 // find, can be timed on the same tree).
 
 #include "files/FileList.h"
+#include "files/NameOrder.h"
 #include "util/FsName.h"
 
 #include <QByteArray>
+#include <QCollator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cctype>
 #include <cstdlib>
@@ -76,7 +81,7 @@ const std::string &tree()
     return root;
 }
 
-void BM_Scan_Kalido(benchmark::State &state)
+void BM_Scan_KalidoOrdered(benchmark::State &state)
 {
     TWideStringHash photos;
     photos.AddExtensions(QStringLiteral("jpg;jpeg;tif;tiff"));
@@ -135,9 +140,57 @@ void BM_Scan_Readdir(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * topFolders * (subFolders + 1) * filesPerFolder);
 }
 
+// The same walk, each folder read whole and sorted with QCollator (numeric, case ignored, the
+// collation the scan uses) before its entries are taken.
+void walkCollated(const QCollator &collator, const QString &folder,
+                  const std::unordered_set<std::string> &exts, std::vector<QString> &out)
+{
+    DIR *dir = ::opendir(FsEncode(folder).constData());
+    if (!dir)
+        return;
+    std::vector<std::pair<QString, unsigned char>> entries;
+    while (const dirent *e = ::readdir(dir)) {
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        entries.emplace_back(FsDecode(QByteArray(name)), e->d_type);
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [&](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+    for (const auto &[name, type] : entries) {
+        if (type == DT_DIR) {
+            walkCollated(collator, folder + name + u'/', exts, out);
+        } else if (type == DT_REG) {
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot >= 0 && exts.count(name.mid(dot).toLower().toStdString()))
+                out.push_back(folder + name);
+        }
+    }
+}
+
+void BM_Scan_ReaddirCollator(benchmark::State &state)
+{
+    const std::unordered_set<std::string> exts = {".jpg", ".jpeg", ".tif", ".tiff"};
+    QCollator collator(TNameOrder().Collation());
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QString root = FsDecode(QByteArray::fromStdString(tree())) + u'/';
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<QString> out;
+        walkCollated(collator, root, exts, out);
+        found = out.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["files"] = double(found);
+    state.SetItemsProcessed(state.iterations() * topFolders * (subFolders + 1) * filesPerFolder);
+}
+
 } // namespace
 
-BENCHMARK(BM_Scan_Kalido)->Name("BM_Scan/Kalido")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan_KalidoOrdered)->Name("BM_Scan/KalidoOrdered")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan_Readdir)->Name("BM_Scan/Readdir")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan_ReaddirCollator)->Name("BM_Scan/ReaddirCollator")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

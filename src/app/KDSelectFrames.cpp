@@ -74,6 +74,9 @@ TKDCommonSelectWizardFrame::TKDCommonSelectWizardFrame(QWidget *owner) : TKDComm
     cbSubFolders_->setObjectName(QStringLiteral("cbSubFolders"));
     cbSubFolders_->setGeometry(at(32, 144, 286, 18));
 
+    cbMoreFormats_ = new QCheckBox(Body());
+    cbMoreFormats_->setObjectName(QStringLiteral("cbMoreFormats"));
+
     // The drop target covers the whole page.
     setAcceptDrops(true);
 }
@@ -95,6 +98,7 @@ void TKDCommonSelectWizardFrame::LoadPage()
     edFolder_->setText(Translate(QStringLiteral("%1 files dropped")).arg(GetFileList().Count()));
     setEditColor(edFolder_, QColor::fromRgb(DroppedColor));
     cbSubFolders_->setEnabled(false);
+    cbMoreFormats_->setChecked(MoreFormats());
     // Connected after the text is set, so that setting it does not count as the user's change.
     changeHandler_ = connect(edFolder_, &QLineEdit::textChanged, this, [this] { edFolderChange(); });
 }
@@ -108,6 +112,7 @@ void TKDCommonSelectWizardFrame::edFolderChange()
 
 void TKDCommonSelectWizardFrame::StorePage()
 {
+    SetMoreFormats(cbMoreFormats_->isChecked());
     if (!cbSubFolders_->isEnabled())
         return; // dropped mode: the dropped list stays and the folder settings keep their values
     GetFileList().Clear();
@@ -124,6 +129,7 @@ void TKDCommonSelectWizardFrame::edFolderSubEditButton0Click()
 void TKDCommonSelectWizardFrame::DropTargetDrop(const QStringList &items)
 {
     const int before = GetFileList().Count();
+    SetMoreFormats(cbMoreFormats_->isChecked()); // a drop finds what the box shows
     AddDroppedItems(items);
     if (GetFileList().Count() == 0 || GetFileList().Count() == before) {
         // Nothing suitable: the page stays as it was.
@@ -140,10 +146,7 @@ void TKDCommonSelectWizardFrame::DropTargetDrop(const QStringList &items)
 
 void TKDCommonSelectWizardFrame::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (acceptsDrop(event->mimeData(), event->possibleActions()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event); // a drag entering is a drag moving, as far as the page cares
 }
 
 void TKDCommonSelectWizardFrame::dragMoveEvent(QDragMoveEvent *event)
@@ -171,11 +174,26 @@ TKDSelectPhotoWizardFrame::TKDSelectPhotoWizardFrame(QWidget *owner) : TKDCommon
 {
     Image()->setPixmap(QPixmap(QStringLiteral(":/images/photos.png")));
     Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos from explorer here"));
+    cbMoreFormats()->setText(QStringLiteral("Also PNG, WebP, HEIC and AVIF pictures"));
+    cbMoreFormats()->setToolTip(
+        QStringLiteral("Also files ending in .png, .webp, .heic, .heif, .avif and .jxl (JPEG XL)"));
+    cbMoreFormats()->setGeometry(at(12, 180, 306, 18));
 }
 
 void TKDSelectPhotoWizardFrame::InitPage()
 {
-    SetBindings({QStringLiteral("PhotoSource=edFolder"), QStringLiteral("PhotoSubFolders=cbSubFolders")});
+    SetBindings({QStringLiteral("PhotoSource=edFolder"), QStringLiteral("PhotoSubFolders=cbSubFolders"),
+                 QStringLiteral("PhotoMoreFormats=cbMoreFormats")});
+}
+
+bool TKDSelectPhotoWizardFrame::MoreFormats()
+{
+    return KDSettings()->PhotoMoreFormats();
+}
+
+void TKDSelectPhotoWizardFrame::SetMoreFormats(bool value)
+{
+    KDSettings()->SetPhotoMoreFormats(value);
 }
 
 void TKDSelectPhotoWizardFrame::AddDroppedItems(const QStringList &items)
@@ -218,6 +236,9 @@ TKDSelectMusicWizardFrame::TKDSelectMusicWizardFrame(QWidget *owner) : TKDCommon
     cbDrive_->setObjectName(QStringLiteral("cbDrive"));
     cbDrive_->setGeometry(at(104, 203, 214, 22));
     cbDrive_->setAcceptDrops(false);
+    cbMoreFormats()->setText(QStringLiteral("Also FLAC, Opus, M4A and WAV tracks"));
+    cbMoreFormats()->setToolTip(QStringLiteral("Also files ending in .flac, .opus, .m4a and .wav"));
+    cbMoreFormats()->setGeometry(at(12, 240, 306, 18));
 
     // Entering the folder edit or ticking the box picks the folder; entering the drive list, the CD.
     edFolder()->installEventFilter(this);
@@ -256,8 +277,19 @@ bool TKDSelectMusicWizardFrame::eventFilter(QObject *watched, QEvent *event)
 
 void TKDSelectMusicWizardFrame::InitPage()
 {
-    SetBindings({QStringLiteral("MusicSource=edFolder"), QStringLiteral("MusicSubFolders=cbSubFolders")});
+    SetBindings({QStringLiteral("MusicSource=edFolder"), QStringLiteral("MusicSubFolders=cbSubFolders"),
+                 QStringLiteral("MusicMoreFormats=cbMoreFormats")});
     RefreshDrives();
+}
+
+bool TKDSelectMusicWizardFrame::MoreFormats()
+{
+    return KDSettings()->MusicMoreFormats();
+}
+
+void TKDSelectMusicWizardFrame::SetMoreFormats(bool value)
+{
+    KDSettings()->SetMusicMoreFormats(value);
 }
 
 void TKDSelectMusicWizardFrame::DeviceChanged(IMessageBus &, const QString &, const QVariant &)
@@ -268,11 +300,12 @@ void TKDSelectMusicWizardFrame::DeviceChanged(IMessageBus &, const QString &, co
 void TKDSelectMusicWizardFrame::RefreshDrives()
 {
     const QList<cd::CdDrive> drives = driveLister() ? driveLister()() : cd::ListDrives();
-    cbDrive_->setUpdatesEnabled(false);
-    cbDrive_->clear();
-    for (const cd::CdDrive &drive : drives)
-        cbDrive_->addItem(drive.displayName, drive.device);
-    cbDrive_->setUpdatesEnabled(true);
+    {
+        const TUpdatesGuard frozen(cbDrive_);
+        cbDrive_->clear();
+        for (const cd::CdDrive &drive : drives)
+            cbDrive_->addItem(drive.displayName, drive.device);
+    }
     const bool any = cbDrive_->count() > 0;
     cbDrive_->setEnabled(any);
     rbCD_->setEnabled(any);

@@ -49,8 +49,15 @@ public:
     QLabel *lblFolder() const { return lblFolder_; }
     TxButtonEdit *edFolder() const { return edFolder_; }
     QCheckBox *cbSubFolders() const { return cbSubFolders_; }
+    // "Also PNG, WebP…" / "Also FLAC, Opus…": the page's further formats. Unlike the folder
+    // settings it counts in both modes: a drop takes what it shows, and leaving the page stores it.
+    QCheckBox *cbMoreFormats() const { return cbMoreFormats_; }
 
 protected:
+    // The settings' further-formats switch of this page.
+    virtual bool MoreFormats() = 0;
+    virtual void SetMoreFormats(bool value) = 0;
+
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -62,6 +69,7 @@ private:
     QLabel *lblFolder_;
     TxButtonEdit *edFolder_;
     QCheckBox *cbSubFolders_;
+    QCheckBox *cbMoreFormats_;
     QMetaObject::Connection changeHandler_;
 };
 
@@ -75,6 +83,10 @@ public:
     void InitPage() override;
     void AddDroppedItems(const QStringList &items) override;
     TFileList &GetFileList() override;
+
+protected:
+    bool MoreFormats() override;
+    void SetMoreFormats(bool value) override;
 };
 
 class TKDSelectMusicWizardFrame : public TKDCommonSelectWizardFrame
@@ -105,6 +117,8 @@ public:
     QComboBox *cbDrive() const { return cbDrive_; }
 
 protected:
+    bool MoreFormats() override;
+    void SetMoreFormats(bool value) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "cmdline/AutoMatcher.h"
 #include "cmdline/CmdParser.h"
 #include "files/FileList.h"
+#include "files/NameOrder.h"
 #include "project/CustomProperties.h"
 #include "util/FsName.h"
 #include "util/Paths.h"
@@ -261,8 +262,17 @@ public:
             ::closedir(dir);
         }
 
+        // Taken in the order a file manager shows them by name; subfolders fall among the files.
+        std::vector<std::string_view> names;
+        names.reserve(entries.size());
+        for (const auto &entry : entries)
+            names.emplace_back(entry.first.constData(), std::size_t(entry.first.size()));
+        std::vector<std::uint32_t> order;
+        order_.Arrange(names, order);
+
         bool added = false;
-        for (const auto &[raw, type] : entries) {
+        for (const std::uint32_t index : order) {
+            const auto &[raw, type] = entries[index];
             const QString name = FsDecode(raw);
             const QString full = folder + name;
             bool dir = type == DT_DIR;
@@ -292,6 +302,7 @@ private:
     const TAutoManager &matcher_;
     bool recurse_;
     std::set<FolderId> visited_;
+    TNameOrder order_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "files/FileList.h"
 
 #include "files/FolderListing.h"
+#include "files/NameOrder.h"
 #include "util/Errors.h"
 #include "util/FsName.h"
 #include "util/Paths.h"
@@ -93,7 +94,15 @@ public:
         std::string names;
         if (!readFolder(folder, found, names))
             return;
-        for (Found &f : found) {
+        // Taken in the order a file manager shows them by name; subfolders fall among the files.
+        std::vector<std::string_view> views;
+        views.reserve(found.size());
+        for (const Found &f : found)
+            views.emplace_back(names.data() + f.nameOffset, f.nameLength);
+        std::vector<std::uint32_t> order;
+        order_.Arrange(views, order);
+        for (const std::uint32_t index : order) {
+            Found &f = found[index];
             QString path;
             if (!f.target.isEmpty()) {
                 path = std::move(f.target);
@@ -254,6 +263,7 @@ private:
     bool abort_ = false;
     std::unordered_set<FolderId, FolderIdHash> visited_;
     QSet<QString> visitedVirtual_;
+    TNameOrder order_;
     std::vector<char> buffer_; // reused by every folder: each is read completely before the next
 };
 
@@ -379,8 +389,9 @@ void TFileList::MakeRelative()
         qsizetype j = 0;
         while (j < n && base[j] == e[j])
             ++j;
-        if (j < n)
-            base.truncate(j);
+        // Also when e ends inside base: the base must be a prefix of every entry, or FullName
+        // of e would not be e.
+        base.truncate(j);
     }
     base = ExtractFolder(base);
     if (base.isEmpty())

@@ -36,7 +36,7 @@ using TFileScanEvent =
 // be nullptr).
 using TDeleteObjectEvent = std::function<void(TFileList &sender, StoredObject *object)>;
 
-// An ordered list of file paths; duplicates are kept and nothing is ever sorted. An entry
+// An ordered list of file paths; duplicates are kept and the list itself is never sorted. An entry
 // ending in "/" is a folder entry, every other one a file entry. While BasePath is empty every
 // entry is a full path; after MakeRelative every entry (also one added later) is relative to
 // BasePath, and FullName puts the two together.
@@ -68,9 +68,9 @@ public:
 
     // Expands the folder entries present at the start into entries for the files under them
     // whose extension (dot included, any letter case) is in extensions; with no extension set
-    // no file is taken. Found entries are appended in the order the folders list them, a
-    // subfolder's entries right where the subfolder was found. Symbolic links are followed to
-    // their targets; every folder is read at most once per call, so link loops end. Folders
+    // no file is taken. Each folder's entries are taken in the order a file manager shows them
+    // by name (TNameOrder), a subfolder's entries right where its name falls among the files. Symbolic links
+    // are followed to their targets; every folder is read at most once per call, so link loops end. Folders
     // that cannot be read, dangling links, FIFOs, sockets and devices contribute nothing.
     void Scan(const TWideStringHash *extensions, TFileScanOptions options = {},
               const TFileScanEvent &onFile = {});

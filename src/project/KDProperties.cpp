@@ -1,6 +1,7 @@
 #include "project/KDProperties.h"
 
 #include "files/FileList.h"
+#include "files/NameOrder.h"
 #include "files/StringHash.h"
 #include "project/CommonFolders.h"
 #include "project/FsProbe.h"
@@ -9,6 +10,7 @@
 #include "util/FsName.h"
 #include "util/Paths.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -24,21 +26,31 @@ struct DirEntry
     unsigned char type;
 };
 
-// The names in a folder with their d_type, read in one go so that no folder stays open while
-// its subfolders are scanned. Empty when the folder cannot be read.
-std::vector<DirEntry> readFolder(const QString &folder)
+// The names in a folder with their d_type, in the order a file manager shows them by name, read
+// in one go so that no folder stays open while its subfolders are scanned. Empty when the folder
+// cannot be read.
+std::vector<DirEntry> readFolder(const QString &folder, TNameOrder &order)
 {
     std::vector<DirEntry> out;
     DIR *dir = ::opendir(FsEncode(folder).constData());
     if (!dir)
         return out;
+    std::vector<std::pair<std::string, unsigned char>> raw;
     while (const dirent *e = ::readdir(dir)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        out.push_back({FsDecode(QByteArray(n)), e->d_type});
+        raw.emplace_back(n, e->d_type);
     }
     ::closedir(dir);
+    std::vector<std::string_view> names(raw.size());
+    std::transform(raw.begin(), raw.end(), names.begin(),
+                   [](const auto &r) { return std::string_view(r.first); });
+    std::vector<std::uint32_t> indexes;
+    order.Arrange(names, indexes);
+    out.reserve(raw.size());
+    for (const std::uint32_t i : indexes)
+        out.push_back({FsDecode(QByteArray::fromStdString(raw[i].first)), raw[i].second});
     return out;
 }
 
@@ -65,11 +77,23 @@ TKDProperties::TKDProperties(QObject *parent)
 
 TKDProperties::~TKDProperties() = default;
 
+void TKDProperties::LoadFrom(IXMLIni &store)
+{
+    SetPhotoMoreFormats(false);
+    SetMusicMoreFormats(false);
+    TCustomProperties::LoadFrom(store);
+}
+
+const QString TKDProperties::PhotoMoreExtensions = QStringLiteral("png;webp;heic;heif;avif;jxl");
+const QString TKDProperties::MusicMoreExtensions = QStringLiteral("flac;opus;m4a;wav");
+
 TWideStringHash &TKDProperties::PhotoExtensions()
 {
     if (!photoExtensions_) {
         photoExtensions_ = std::make_unique<TWideStringHash>();
         photoExtensions_->AddExtensions(QStringLiteral("jpg;jpeg;tif;tiff"));
+        if (photoMoreFormats_)
+            photoExtensions_->AddExtensions(PhotoMoreExtensions);
     }
     return *photoExtensions_;
 }
@@ -79,8 +103,24 @@ TWideStringHash &TKDProperties::MusicExtensions()
     if (!musicExtensions_) {
         musicExtensions_ = std::make_unique<TWideStringHash>();
         musicExtensions_->AddExtensions(QStringLiteral("wma;mp3;ogg;cda"));
+        if (musicMoreFormats_)
+            musicExtensions_->AddExtensions(MusicMoreExtensions);
     }
     return *musicExtensions_;
+}
+
+void TKDProperties::SetPhotoMoreFormats(bool value)
+{
+    if (value != photoMoreFormats_)
+        photoExtensions_.reset();
+    photoMoreFormats_ = value;
+}
+
+void TKDProperties::SetMusicMoreFormats(bool value)
+{
+    if (value != musicMoreFormats_)
+        musicExtensions_.reset();
+    musicMoreFormats_ = value;
 }
 
 int TKDProperties::ProjectCount() const
@@ -180,6 +220,7 @@ void TKDProperties::ScanDroppedFolder(TFileList &list, const TWideStringHash &ex
         size_t next = 0;
     };
     std::vector<Frame> stack;
+    TNameOrder order;
     const auto enter = [&](const QString &f) {
         const QString key = canonical(f);
         if (dropVisited_->contains(key))
@@ -191,7 +232,7 @@ void TKDProperties::ScanDroppedFolder(TFileList &list, const TWideStringHash &ex
             if (abort)
                 return;
         }
-        stack.push_back({f, readFolder(f)});
+        stack.push_back({f, readFolder(f, order)});
     };
 
     enter(folder);

@@ -26,6 +26,8 @@ class TKDProperties : public TCustomProperties
     Q_PROPERTY(bool MusicSubFolders READ MusicSubFolders WRITE SetMusicSubFolders)
     Q_PROPERTY(TMusicSourceMode MusicSourceMode READ MusicSourceMode WRITE SetMusicSourceMode)
     Q_PROPERTY(int Timeout READ Timeout WRITE SetTimeout)
+    Q_PROPERTY(bool PhotoMoreFormats READ PhotoMoreFormats WRITE SetPhotoMoreFormats)
+    Q_PROPERTY(bool MusicMoreFormats READ MusicMoreFormats WRITE SetMusicMoreFormats)
 
 public:
     // Where the music comes from. msmWMP has no meaning of its own; it is kept so that project
@@ -40,6 +42,10 @@ public:
 
     explicit TKDProperties(QObject *parent = nullptr);
     ~TKDProperties() override;
+
+    // As the base, except that a project without PhotoMoreFormats or MusicMoreFormats (one of an
+    // earlier version) reads them as False rather than keeping the values in use.
+    void LoadFrom(IXMLIni &store) override;
 
     // The number of saved projects, read on first access and cached until ReloadProjectCount.
     int ProjectCount() const;
@@ -56,13 +62,25 @@ public:
     // Photo display time in seconds.
     int Timeout() const { return timeout_; }
     void SetTimeout(int value) { timeout_ = value; }
+    // Also the picture formats of today's cameras and the web (PNG, WebP, HEIC/HEIF, AVIF,
+    // JPEG XL), beside JPEG and TIFF.
+    bool PhotoMoreFormats() const { return photoMoreFormats_; }
+    void SetPhotoMoreFormats(bool value);
+    // Also FLAC, Opus, M4A and WAV tracks, beside WMA, MP3, Ogg and CD tracks.
+    bool MusicMoreFormats() const { return musicMoreFormats_; }
+    void SetMusicMoreFormats(bool value);
 
     TFileList &MusicFiles() { return *musicFiles_; }
     TFileList &PhotoFiles() { return *photoFiles_; }
-    // ".jpg", ".jpeg", ".tif", ".tiff"; made on first use.
+    // ".jpg", ".jpeg", ".tif", ".tiff", and PhotoMoreExtensions with PhotoMoreFormats; made on
+    // first use and again after PhotoMoreFormats changes.
     TWideStringHash &PhotoExtensions();
-    // ".wma", ".mp3", ".ogg", ".cda"; made on first use.
+    // ".wma", ".mp3", ".ogg", ".cda", and MusicMoreExtensions with MusicMoreFormats; made on
+    // first use and again after MusicMoreFormats changes.
     TWideStringHash &MusicExtensions();
+    // The extensions PhotoMoreFormats and MusicMoreFormats add, in AddExtensions form.
+    static const QString PhotoMoreExtensions;
+    static const QString MusicMoreExtensions;
 
     // Re-reads the number of children of the "projects" key of the per-user settings.
     void ReloadProjectCount();
@@ -100,6 +118,8 @@ private:
     // Canonical paths of the folders scanned so far; exists only during AddDroppedItems.
     std::optional<QSet<QString>> dropVisited_;
     TMusicSourceMode musicSourceMode_ = msmFolder;
+    bool photoMoreFormats_ = false;
+    bool musicMoreFormats_ = false;
     TStoreProvider storeProvider_;
 };
 

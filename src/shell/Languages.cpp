@@ -64,7 +64,10 @@ void loadLocale()
     e.hasMessages = false;
     e.locale = std::locale::classic();
     const QString code = GetCurrentLanguage();
-    if (code == QLatin1String("en") || !plausibleCode(code))
+    // English without a catalogue of its own shows the texts as written; an installed "en"
+    // catalogue (reworded texts) is used like any other.
+    if (!plausibleCode(code) ||
+        (code == QLatin1String("en") && !GetListOfLanguages(QLatin1String(DefaultDomain)).contains(code)))
         return;
     // Boost.Locale wants "<lang>[_<country>].UTF-8[@modifier]"; a bare code throws on look-up.
     QString name = code;

@@ -30,7 +30,8 @@ void SetMessagesPaths(const QStringList &paths);
 // LC_MESSAGES/<domain>.mo, sorted by name within each folder, the first folder first.
 QStringList GetListOfLanguages(const QString &domain);
 
-// Later translations use this language ("de", "pt_BR"; "en" means the texts as written).
+// Later translations use this language ("de", "pt_BR"). "en" takes an installed "en" catalogue,
+// and without one the texts as written.
 void UseLanguage(const QString &code);
 // The code of the language in use; at start, the one the environment asks for when a catalogue
 // is installed for it (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), otherwise "en".

@@ -2,12 +2,35 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 
 class QButtonGroup;
 class QVBoxLayout;
 
 namespace kalido {
+
+// Turns a widget's painting off for a scope and back to what it was at the scope's end, also
+// when the scope ends by an exception: a list refilled inside repaints once.
+class TUpdatesGuard
+{
+public:
+    explicit TUpdatesGuard(QWidget *widget) : widget_(widget), was_(widget->updatesEnabled())
+    {
+        widget->setUpdatesEnabled(false);
+    }
+    ~TUpdatesGuard()
+    {
+        if (widget_)
+            widget_->setUpdatesEnabled(was_);
+    }
+    TUpdatesGuard(const TUpdatesGuard &) = delete;
+    TUpdatesGuard &operator=(const TUpdatesGuard &) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+    bool was_;
+};
 
 // A framed group of radio buttons, one per item, whose value is the index of the checked one
 // (-1 when none is checked).

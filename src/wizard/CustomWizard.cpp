@@ -4,6 +4,7 @@
 #include "shell/Languages.h"
 #include "util/Text.h"
 #include "wizard/CommonWizardFrame.h"
+#include "wizard/Controls.h"
 #include "wizard/ErrorBox.h"
 #include "wizard/Skin.h"
 #include "wizard/WizardBox.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -177,8 +179,8 @@ bool TCustomWizard::Execute(TCustomProperties *settings)
 
 void TCustomWizard::RefreshSteps()
 {
-    stepBox_->setUpdatesEnabled(false);
     try {
+        const TUpdatesGuard frozen(stepBox_);
         stepBox_->Pages().clear();
         FillSteps();
         if (!CurrentItem()) {
@@ -199,11 +201,9 @@ void TCustomWizard::RefreshSteps()
         }
         stepBox_->SetItemIndex(selected);
     } catch (...) {
-        stepBox_->setUpdatesEnabled(true);
         UpdateButtons();
         throw;
     }
-    stepBox_->setUpdatesEnabled(true);
     UpdateButtons();
 }
 
@@ -217,9 +217,10 @@ TWizardTabItem *TCustomWizard::CreatePage(TxmlNode *pageElement)
     item->SetFrame(frame);
     frame->SetPageElement(pageElement);
     // Adding the first tab makes it current; whether that counts as a page change is ShowPage's call.
-    const bool blocked = pg_->blockSignals(true);
-    pg_->addTab(item, frame->windowTitle());
-    pg_->blockSignals(blocked);
+    {
+        const QSignalBlocker blocker(pg_);
+        pg_->addTab(item, frame->windowTitle());
+    }
     frame->setParent(item);
     item->layout()->addWidget(frame);
     frame->show();

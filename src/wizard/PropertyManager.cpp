@@ -1,10 +1,14 @@
 #include "wizard/PropertyManager.h"
 
 #include "project/PropertyAccess.h"
+#include "util/Text.h"
 
 #include <QMetaProperty>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
+
+#include <climits>
 
 namespace kalido {
 
@@ -16,7 +20,6 @@ TPropertyManager::TPropertyManager()
     RegisterDefaultProperty(QStringLiteral("QCheckBox"), QStringLiteral("checked"));
     RegisterDefaultProperty(QStringLiteral("QRadioButton"), QStringLiteral("checked"));
     RegisterDefaultProperty(QStringLiteral("QComboBox"), QStringLiteral("currentText"));
-    RegisterDefaultProperty(QStringLiteral("QComboBox"), QStringLiteral("currentIndex"), bkState);
     RegisterDefaultProperty(QStringLiteral("QSpinBox"), QStringLiteral("value"));
 }
 
@@ -87,22 +90,6 @@ SettingKind settingKind(const TPropInfo &prop)
     }
 }
 
-// "Property=control" or "Property=control1,control2,...": the property, the control part as
-// written, and the control names of a list.
-struct BindingParts
-{
-    QString property;
-    QString controls;
-    QStringList names;
-};
-
-BindingParts splitBinding(const QString &text)
-{
-    BindingParts parts{text.section(u'=', 0, 0), text.section(u'=', 1), {}};
-    parts.names = parts.controls.split(u',');
-    return parts;
-}
-
 TPropInfo settingProperty(const QObject &settings, const QString &name)
 {
     std::optional<TPropInfo> prop = FindPublishedProperty(*settings.metaObject(), name.toLatin1());
@@ -159,18 +146,25 @@ QMetaProperty controlProperty(const QObject &control, int kind)
     return control.metaObject()->property(index);
 }
 
+// Delphi-style variant conversion into a control's property: a number to a Boolean is True when
+// it is not 0, a number to text is its decimal text, a text to a number must be a number.
 void writeControl(QObject &control, const QMetaProperty &p, const QVariant &value)
 {
     QVariant v = value;
+    const bool text = v.metaType().id() == QMetaType::QString;
     switch (p.metaType().id()) {
     case QMetaType::Bool:
-        if (v.metaType().id() == QMetaType::QString)
-            v = TextToBool(v.toString());
-        else
-            v = v.toInt() != 0;
+        if (!text) {
+            v = v.toDouble() != 0;
+        } else if (const QString s = v.toString();
+                   EqualText(s, QStringLiteral("True")) || EqualText(s, QStringLiteral("False"))) {
+            v = TextToBool(s);
+        } else {
+            v = TextToInt(s, LLONG_MIN, LLONG_MAX) != 0;
+        }
         break;
     case QMetaType::Int:
-        if (v.metaType().id() == QMetaType::QString)
+        if (text)
             v = static_cast<int>(TextToInt(v.toString(), INT_MIN, INT_MAX));
         else
             v = v.toInt();
@@ -186,6 +180,15 @@ void writeControl(QObject &control, const QMetaProperty &p, const QVariant &valu
     if (!p.write(&control, v))
         throw EPropertyError(QStringLiteral("Property ") + QString::fromLatin1(p.name()) +
                              QStringLiteral(" cannot be written"));
+}
+
+// A settings value for a control, text preferred: numbers stay numbers so that the control's
+// own kind decides (a check box takes 1 as ticked), everything else goes as its text.
+QVariant settingValue(const QObject &settings, const TPropInfo &prop)
+{
+    if (prop.kind == TPropKind::Integer)
+        return prop.meta.read(&settings);
+    return GetPropText(settings, prop);
 }
 
 int controlOrdinal(const QObject &control, const QMetaProperty &p)
@@ -214,6 +217,40 @@ bool isValidEnumValue(const TPropInfo &prop, int value)
 
 } // namespace
 
+// One binding, split once; the rest is filled in for one settings class.
+struct TPropertyBindings::Binding
+{
+    QString property;
+    QString controls;  // as written
+    QStringList names; // the names of a list
+    const QMetaObject *resolvedFor = nullptr;
+    TPropInfo prop;
+    SettingKind kind = SettingKind::Other;
+    // The control named Controls, and one per listed name (null where none is found), each
+    // with the default property the binding uses.
+    QPointer<QObject> control;
+    QMetaProperty controlProperty;
+    std::vector<std::pair<QPointer<QObject>, QMetaProperty>> listed;
+};
+
+TPropertyBindings::TPropertyBindings(QObject *page) : page_(page) {}
+
+TPropertyBindings::~TPropertyBindings() = default;
+
+void TPropertyBindings::SetBindings(const QStringList &texts)
+{
+    texts_ = texts;
+    bindings_.clear();
+    bindings_.reserve(texts.size());
+    for (const QString &text : texts) {
+        Binding b;
+        b.property = text.section(u'=', 0, 0);
+        b.controls = text.section(u'=', 1);
+        b.names = b.controls.split(u',');
+        bindings_.push_back(std::move(b));
+    }
+}
+
 QObject *TPropertyBindings::findControl(const QString &name) const
 {
     if (!page_ || name.isEmpty())
@@ -225,93 +262,122 @@ QObject *TPropertyBindings::findControl(const QString &name) const
     return nullptr;
 }
 
-void TPropertyBindings::LoadBindings(QObject &settings) const
+TPropertyBindings::Binding &TPropertyBindings::resolved(Binding &b, const QObject &settings) const
 {
-    for (const QString &text : texts_) {
-        const auto [property, controls, names] = splitBinding(text);
-        const TPropInfo prop = settingProperty(settings, property);
-        switch (settingKind(prop)) {
+    if (b.resolvedFor == settings.metaObject())
+        return b;
+    // Nothing is kept until all of it is found: a failure is met again on the next load or store.
+    b.resolvedFor = nullptr;
+    b.prop = settingProperty(settings, b.property);
+    b.kind = settingKind(b.prop);
+    const int kind = b.kind == SettingKind::Char ? bkChar : b.kind == SettingKind::Other ? bkAny : bkState;
+    b.control = findControl(b.controls);
+    b.controlProperty = b.control ? controlProperty(*b.control, kind) : QMetaProperty();
+    b.listed.clear();
+    if (b.kind == SettingKind::Enumerated || b.kind == SettingKind::Set) {
+        // A set has 32 elements; controls past the 32nd are never loaded or stored.
+        for (qsizetype i = 0; i < b.names.size() && (b.kind != SettingKind::Set || i < 32); ++i) {
+            QObject *c = findControl(b.names[i]);
+            b.listed.emplace_back(c, c ? controlProperty(*c, bkState) : QMetaProperty());
+        }
+    }
+    b.resolvedFor = settings.metaObject();
+    return b;
+}
+
+void TPropertyBindings::LoadBindings(QObject &settings)
+{
+    for (Binding &binding : bindings_) {
+        const Binding &b = resolved(binding, settings);
+        QObject *c = b.control;
+        switch (b.kind) {
         case SettingKind::Char:
-            if (QObject *c = findControl(controls)) {
-                const QChar ch = prop.meta.read(&settings).value<QChar>();
-                writeControl(*c, controlProperty(*c, bkChar), ch.isNull() ? QString() : QString(ch));
+            if (c) {
+                const QChar ch = b.prop.meta.read(&settings).value<QChar>();
+                writeControl(*c, b.controlProperty, ch.isNull() ? QString() : QString(ch));
             }
             break;
         case SettingKind::Enumerated: {
-            const int value = readOrdinal(settings, prop);
-            if (names.size() >= 2) {
-                for (int i = 0; i < names.size(); ++i) {
-                    if (QObject *c = findControl(names[i]))
-                        writeControl(*c, controlProperty(*c, bkState), value == i);
+            const int value = readOrdinal(settings, b.prop);
+            if (b.names.size() >= 2) {
+                for (std::size_t i = 0; i < b.listed.size(); ++i) {
+                    if (QObject *l = b.listed[i].first)
+                        writeControl(*l, b.listed[i].second, value == int(i));
                 }
-            } else if (QObject *c = findControl(controls)) {
-                writeControl(*c, controlProperty(*c, bkState), value);
+            } else if (c) {
+                writeControl(*c, b.controlProperty, value);
             }
             break;
         }
         case SettingKind::Set: {
-            const quint32 bits = static_cast<quint32>(readOrdinal(settings, prop));
-            for (int i = 0; i < names.size() && i < 32; ++i) {
-                if (QObject *c = findControl(names[i]))
-                    writeControl(*c, controlProperty(*c, bkState), (bits >> i & 1u) != 0);
+            const quint32 bits = static_cast<quint32>(readOrdinal(settings, b.prop));
+            for (std::size_t i = 0; i < b.listed.size(); ++i) {
+                if (QObject *l = b.listed[i].first)
+                    writeControl(*l, b.listed[i].second, (bits >> i & 1u) != 0);
             }
             break;
         }
         case SettingKind::Other:
-            if (QObject *c = findControl(controls))
-                writeControl(*c, controlProperty(*c, bkAny), GetPropText(settings, prop));
+            if (c)
+                writeControl(*c, b.controlProperty, settingValue(settings, b.prop));
             break;
         }
     }
 }
 
-void TPropertyBindings::StoreBindings(QObject &settings) const
+void TPropertyBindings::StoreBindings(QObject &settings)
 {
-    for (const QString &text : texts_) {
-        const auto [property, controls, names] = splitBinding(text);
-        const TPropInfo prop = settingProperty(settings, property);
-        switch (settingKind(prop)) {
+    for (Binding &binding : bindings_) {
+        const Binding &b = resolved(binding, settings);
+        QObject *c = b.control;
+        switch (b.kind) {
         case SettingKind::Char:
-            if (QObject *c = findControl(controls)) {
-                const QString s = controlText(*c, controlProperty(*c, bkChar));
-                if (!prop.meta.write(&settings, QVariant::fromValue(s.isEmpty() ? QChar() : s.front())))
-                    throw EPropertyError(QStringLiteral("Property ") + property +
+            if (c) {
+                const QString s = controlText(*c, b.controlProperty);
+                if (!b.prop.meta.write(&settings, QVariant::fromValue(s.isEmpty() ? QChar() : s.front())))
+                    throw EPropertyError(QStringLiteral("Property ") + b.property +
                                          QStringLiteral(" is read-only"));
             }
             break;
         case SettingKind::Enumerated:
-            if (names.size() == 1) {
-                if (QObject *c = findControl(controls)) {
-                    const int value = controlOrdinal(*c, controlProperty(*c, bkState));
+            if (b.names.size() == 1) {
+                if (c) {
+                    const int value = controlOrdinal(*c, b.controlProperty);
                     // A radio group with nothing checked leaves the value as it was.
-                    if (isValidEnumValue(prop, value))
-                        writeOrdinal(settings, prop, value);
+                    if (isValidEnumValue(b.prop, value))
+                        writeOrdinal(settings, b.prop, value);
                 }
             } else {
-                for (int i = 0; i < names.size(); ++i) {
-                    QObject *c = findControl(names[i]);
-                    if (c && controlOrdinal(*c, controlProperty(*c, bkState)) == 1) {
-                        writeOrdinal(settings, prop, i);
+                for (std::size_t i = 0; i < b.listed.size(); ++i) {
+                    QObject *l = b.listed[i].first;
+                    if (l && controlOrdinal(*l, b.listed[i].second) == 1) {
+                        writeOrdinal(settings, b.prop, int(i));
                         break;
                     }
                 }
             }
             break;
         case SettingKind::Set: {
-            if (controls.isEmpty())
+            if (b.controls.isEmpty())
                 break;
             quint32 bits = 0;
-            for (int i = 0; i < names.size() && i < 32; ++i) {
-                QObject *c = findControl(names[i]);
-                if (c && controlOrdinal(*c, controlProperty(*c, bkState)) == 1)
+            for (std::size_t i = 0; i < b.listed.size(); ++i) {
+                QObject *l = b.listed[i].first;
+                if (l && controlOrdinal(*l, b.listed[i].second) == 1)
                     bits |= 1u << i;
             }
-            writeOrdinal(settings, prop, static_cast<int>(bits));
+            writeOrdinal(settings, b.prop, static_cast<int>(bits));
             break;
         }
         case SettingKind::Other:
-            if (QObject *c = findControl(controls))
-                SetPropText(settings, prop, controlText(*c, controlProperty(*c, bkAny)));
+            if (c) {
+                // A check box bound to a number stores 1 or 0, which loads back as ticked or not.
+                const QVariant v = b.controlProperty.read(c);
+                if (b.prop.kind == TPropKind::Integer && v.metaType().id() == QMetaType::Bool)
+                    SetPropText(settings, b.prop, v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+                else
+                    SetPropText(settings, b.prop, controlText(*c, b.controlProperty));
+            }
             break;
         }
     }

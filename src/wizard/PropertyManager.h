@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QObject;
 
@@ -57,24 +58,33 @@ public:
 
 // A page's bindings: texts "Property=control" or "Property=control1,control2,...". Controls are
 // found by object name, any case, among the objects below the page; names not found are skipped.
+// Each binding is resolved once, on its first load or store (text split, settings property and
+// controls found, their default properties looked up), and again only for settings of another
+// class; controls made after that are not seen, as with QWizard's fields.
 class TPropertyBindings
 {
 public:
-    explicit TPropertyBindings(QObject *page) : page_(page) {}
+    explicit TPropertyBindings(QObject *page);
+    ~TPropertyBindings();
+    TPropertyBindings(const TPropertyBindings &) = delete;
+    TPropertyBindings &operator=(const TPropertyBindings &) = delete;
 
-    void SetBindings(const QStringList &texts) { texts_ = texts; }
+    void SetBindings(const QStringList &texts);
     const QStringList &Bindings() const { return texts_; }
 
     // The controls take the settings' values.
-    void LoadBindings(QObject &settings) const;
+    void LoadBindings(QObject &settings);
     // The settings take the controls' values.
-    void StoreBindings(QObject &settings) const;
+    void StoreBindings(QObject &settings);
 
 private:
+    struct Binding;
+    Binding &resolved(Binding &binding, const QObject &settings) const;
     QObject *findControl(const QString &name) const;
 
     QObject *page_;
     QStringList texts_;
+    std::vector<Binding> bindings_;
 };
 
 } // namespace kalido

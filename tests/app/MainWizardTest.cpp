@@ -55,7 +55,7 @@ TEST_F(MainWizardTest, RoadOfOneSlideshow)
              "PhotoSource=\"" +
              path("Photos").toUtf8() + "\" PhotoSubFolders=\"True\" MusicSource=\"" + path("Music").toUtf8() +
              "\" MusicSubFolders=\"False\" MusicSourceMode=\"msmFolder\" "
-             "Timeout=\"7\" />\n");
+             "Timeout=\"7\" PhotoMoreFormats=\"False\" MusicMoreFormats=\"False\" />\n");
     EXPECT_EQ(readFile(path("Shows/holiday.kdp")), project);
     EXPECT_EQ(readFile(desktopXml()),
               crlf("<?xml version=\"1.0\"?>\n<!-- created by Tessel XML package -->\n  <projects>\n"

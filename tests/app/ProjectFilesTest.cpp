@@ -237,3 +237,55 @@ TEST_F(ProjectFilesTest, SettingsFileThatIsNotXml)
     EXPECT_EQ(listed(), QStringList{path("fresh.kdp")});
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
+
+TEST_F(ProjectFilesTest, FurtherFormatsFromThePagesThroughAProjectFile)
+{
+    writeFile(path("pics/a.png"), "x");
+    open();
+    click(frame<TKDProjectsWizardFrame>()->rbNew());
+    auto *photos = frame<TKDSelectPhotoWizardFrame>();
+    ASSERT_TRUE(photos);
+    EXPECT_FALSE(photos->cbMoreFormats()->isChecked());
+
+    // A drop finds what the box shows.
+    drop(photos, {path("pics/a.png")});
+    EXPECT_EQ(messages, QStringList{"Can not find suitable files"});
+    click(photos->cbMoreFormats());
+    drop(photos, {path("pics/a.png")});
+    EXPECT_TRUE(settings().PhotoMoreFormats());
+    EXPECT_EQ(settings().PhotoFiles().Count(), 1);
+    ASSERT_EQ(page(), "SelectMusic");
+
+    auto *music = frame<TKDSelectMusicWizardFrame>();
+    EXPECT_FALSE(music->cbMoreFormats()->isChecked());
+    click(music->cbMoreFormats());
+    EXPECT_TRUE(music->rbFolder()->isChecked()) << "the box does not pick a music source";
+    next();
+    EXPECT_TRUE(settings().MusicMoreFormats());
+    ASSERT_EQ(page(), "Options");
+    saveAnswer = path("formats");
+    click(frame<TKDOptionsWizardFrame>()->bnSaveProject());
+    const QByteArray saved = readFile(path("formats.kdp"));
+    EXPECT_TRUE(saved.contains(R"(Timeout="3" PhotoMoreFormats="True" MusicMoreFormats="True")"))
+        << saved.toStdString();
+
+    // An older project without them reads as unticked; the saved one ticks both boxes again.
+    writeFile(path("old.kdp"), R"(<project Timeout="4"/>)");
+    for (const auto &[file, ticked] :
+         {std::pair{path("old.kdp"), false}, std::pair{path("formats.kdp"), true}}) {
+        SCOPED_TRACE(file.toStdString());
+        window->StepBox()->SetItemIndex(0);
+        window->StepBoxChange();
+        ASSERT_EQ(page(), "SelectProject");
+        openAnswer = file;
+        settings().PhotoFiles().Clear();
+        click(frame<TKDProjectsWizardFrame>()->rbOpen());
+        ASSERT_EQ(page(), "SelectPhoto");
+        EXPECT_EQ(settings().PhotoMoreFormats(), ticked);
+        EXPECT_EQ(settings().MusicMoreFormats(), ticked);
+        EXPECT_EQ(frame<TKDSelectPhotoWizardFrame>()->cbMoreFormats()->isChecked(), ticked);
+        next();
+        EXPECT_EQ(frame<TKDSelectMusicWizardFrame>()->cbMoreFormats()->isChecked(), ticked);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}

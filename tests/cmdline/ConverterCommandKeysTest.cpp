@@ -138,6 +138,20 @@ TEST_F(Converter, MasksAndFoldersExpandIntoFiles)
     }
 }
 
+TEST_F(Converter, FolderScansTakeNamesInTheOrderAFileManagerShows)
+{
+    for (const char *f : {"show/IMG_10.jpg", "show/b/x.jpg", "show/IMG_2.jpg", "show/A.jpg", "show/c.jpg"})
+        test::writeFile(root_ + QString::fromLatin1(f), "x");
+    TTestProperties props;
+    Keys keys(&props);
+    keys.Parse(QStringLiteral("prog show/*.jpg out/ -r"));
+    QStringList relative;
+    for (const QString &f : fullNames(props.Files()))
+        relative << QDir(root_).relativeFilePath(QDir(root_).absoluteFilePath(f));
+    EXPECT_EQ(relative,
+              QStringList({"show/A.jpg", "show/b/x.jpg", "show/c.jpg", "show/IMG_2.jpg", "show/IMG_10.jpg"}));
+}
+
 TEST_F(Converter, FailuresNameTheItem)
 {
     struct Row

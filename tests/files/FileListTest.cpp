@@ -49,6 +49,10 @@ TEST(FileList, MakeRelativeFindsTheSharedFolder)
         {"only the root shared", {"/a/x.jpg", "/b/y.jpg"}, "/", {"a/x.jpg", "b/y.jpg"}},
         {"no folder in the first entry", {"x.jpg", "/a/y.jpg"}, "", {"x.jpg", "/a/y.jpg"}},
         {"a folder entry equal to the base", {"/p/", "/p/x.jpg"}, "/p/", {"", "x.jpg"}},
+        // A later entry that ends inside the first one's folder cuts the base back to it.
+        {"a later entry shorter than the base", {"/p/q/a.jpg", "/p/"}, "/p/", {"q/a.jpg", ""}},
+        {"a later entry ending mid-name", {"/p/q/a.jpg", "/p/q"}, "/p/", {"q/a.jpg", "q"}},
+        {"a later entry that is the root", {"/p/q/a.jpg", "/"}, "/", {"p/q/a.jpg", ""}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,5 +1,6 @@
 #include "files/FileList.h"
 #include "files/FolderListing.h"
+#include "files/NameOrder.h"
 
 #include "TestSupport.h"
 #include "util/FsName.h"
@@ -39,18 +40,24 @@ QStringList fullNames(const TFileList &list)
     return out;
 }
 
-// Names of a folder in the order the file system lists them.
-QStringList readdirOrder(const QString &folder)
+// Names of a folder in the order a scan takes them (the order itself is tested on its own).
+QStringList shownOrder(const QString &folder)
 {
-    QStringList names;
+    std::vector<std::string> names;
     DIR *dir = ::opendir(FsEncode(folder).constData());
     if (!dir)
-        return names;
+        return {};
     while (const dirent *e = ::readdir(dir))
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names << FsDecode(QByteArray(e->d_name));
+            names.emplace_back(e->d_name);
     ::closedir(dir);
-    return names;
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<std::uint32_t> order;
+    TNameOrder().Arrange(views, order);
+    QStringList out;
+    for (const std::uint32_t i : order)
+        out << FsDecode(QByteArray::fromStdString(names[i]));
+    return out;
 }
 
 class Scan : public ::testing::Test
@@ -112,13 +119,13 @@ protected:
                               "sub/deeper/g.tiff", "sub2/h.jpeg"})
             file(QString::fromUtf8(f));
     }
-    // What a scan must give: every folder in its listing order, a subfolder's entries where
-    // the subfolder was listed.
+    // What a scan must give: every folder in name order, a subfolder's entries where its name
+    // falls among the files.
     QStringList expected(const QString &folder, bool withFolders, bool recurse) const
     {
         static const QStringList photos = {"a.jpg", "B.JPG", "d.tif", "f.jpg", "g.tiff", "h.jpeg"};
         QStringList out;
-        for (const QString &name : readdirOrder(folder)) {
+        for (const QString &name : shownOrder(folder)) {
             if (photos.contains(name))
                 out << folder + name;
             else if (QFileInfo(folder + name).isDir()) {
@@ -132,7 +139,7 @@ protected:
     }
 };
 
-TEST_F(ScanTree, TakesMatchingFilesInListingOrder)
+TEST_F(ScanTree, TakesMatchingFilesInNameOrder)
 {
     const QString r = root();
     struct Row
@@ -211,7 +218,7 @@ TEST_F(Scan, FirstOnly)
     for (const char *f : {"one/a.jpg", "one/b.jpg", "one/c.txt", "two/s1/x.jpg", "two/s1/y.jpg",
                           "two/s2/z.jpg", "two/s2/w.jpg"})
         file(QString::fromUtf8(f));
-    const QString firstOfOne = one + readdirOrder(one).filter(QRegularExpression("jpg$")).first();
+    const QString firstOfOne = one + shownOrder(one).filter(QRegularExpression("jpg$")).first();
 
     // The scan of a folder ends at its first file.
     EXPECT_EQ(fullNames(scanned({one}, fsoFirstOnly)), QStringList{firstOfOne});
@@ -385,6 +392,32 @@ TEST_F(Scan, NamesThatAreNotUtf8AreFoundAndOpen)
         EXPECT_EQ(QByteArray(buf, n > 0 ? n : 0), path.contains(folder) ? "inner" : "outer");
         ::close(fd);
     }
+}
+
+TEST_F(Scan, FoldersAreTakenInTheOrderAFileManagerShows)
+{
+    const QString latin1 = FsDecode("r\xe9.jpg"); // not UTF-8
+    for (const QString &name :
+         {QStringLiteral("IMG_10.jpg"), QStringLiteral("é.jpg"), QStringLiteral("Album 10/x.jpg"),
+          QStringLiteral("img_3.JPG"), latin1, QStringLiteral("B.jpg"), QStringLiteral("notes.txt"),
+          QStringLiteral("Album 2/10.jpg"), QStringLiteral("e.jpg"), QStringLiteral("a.jpg"),
+          QStringLiteral("Album 2/2.jpg"), QStringLiteral("IMG_2.jpg")})
+        file(name);
+    const QString r = root();
+    EXPECT_EQ(fullNames(scanned({r}, fsoRecurse)),
+              QStringList({r + "a.jpg", r + "Album 2/2.jpg", r + "Album 2/10.jpg", r + "Album 10/x.jpg",
+                           r + "B.jpg", r + "e.jpg", r + "é.jpg", r + "IMG_2.jpg", r + "img_3.JPG",
+                           r + "IMG_10.jpg", r + latin1}));
+    EXPECT_EQ(fullNames(scanned({r}, {})),
+              QStringList({r + "a.jpg", r + "B.jpg", r + "e.jpg", r + "é.jpg", r + "IMG_2.jpg",
+                           r + "img_3.JPG", r + "IMG_10.jpg", r + latin1}));
+
+    QStringList show;
+    for (int i : {7, 12, 1, 10, 3, 5, 11, 2, 9, 4, 8, 6})
+        file(QStringLiteral("show/%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 1; i <= 12; ++i)
+        show << r + QStringLiteral("show/%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(fullNames(scanned({r + "show/"}, {})), show);
 }
 
 // Puts a lister in place for one test.

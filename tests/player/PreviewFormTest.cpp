@@ -238,6 +238,36 @@ TEST_F(PreviewFormTest, EmptyListsAreFilledFromTheSourceFolders)
     }
 }
 
+// A folder of 01.jpg … 12.jpg plays 01 … 12 whatever order the file system lists them in, and
+// the tracks of a music folder are taken in the same order.
+TEST_F(PreviewFormTest, FoldersPlayInNameOrder)
+{
+    QStringList names, tracks;
+    for (int i : {7, 12, 1, 10, 3, 5, 11, 2, 9, 4, 8, 6}) {
+        kalido::test::writeFile(dir.filePath(QStringLiteral("show/%1.jpg").arg(i, 2, 10, QLatin1Char('0'))),
+                                "x");
+        kalido::test::writeFile(dir.filePath(QStringLiteral("music/Track %1.mp3").arg(i)), "x");
+    }
+    for (int i = 1; i <= 12; ++i) {
+        names << QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        tracks << QStringLiteral("Track %1.mp3").arg(i);
+    }
+    settings.SetPhotoSource(dir.filePath("show"));
+    settings.SetMusicSource(dir.filePath("music"));
+    auto form = makeForm({"01.jpg", "02.jpg", "03.jpg", "04.jpg", "05.jpg", "06.jpg", "07.jpg", "08.jpg",
+                          "09.jpg", "10.jpg", "11.jpg", "12.jpg"});
+    QTimer::singleShot(0, form.get(), [&] {
+        for (int tick = 0; tick < 12; ++tick)
+            form->tmrImageTimer();
+    });
+    form->Run(&settings);
+    EXPECT_EQ(shownNames(), names);
+    QStringList queued;
+    for (int i = 0; i < settings.MusicFiles().Count(); ++i)
+        queued << QFileInfo(settings.MusicFiles().FullName(i)).fileName();
+    EXPECT_EQ(queued, tracks);
+}
+
 // No window opens and Shown stays false when there is nothing to show: an empty folder, no
 // folder name at all, or a list in which nothing loads. The music is told to stop.
 TEST_F(PreviewFormTest, NothingToShowOpensNoWindow)

@@ -149,7 +149,34 @@ TEST_F(KDProperties, ExtensionSetsAreMadeOnFirstUse)
     EXPECT_FALSE(props.MusicExtensions().Contains(u"mp3"));
 }
 
-TEST_F(KDProperties, SaveToWritesElevenValuesAndLoadFromSkipsProjectCount)
+TEST_F(KDProperties, MoreFormatsWidenTheExtensionSets)
+{
+    EXPECT_FALSE(props.PhotoMoreFormats());
+    EXPECT_FALSE(props.MusicMoreFormats());
+    const QStringList morePhotos = {".png", ".WEBP", ".heic", ".heif", ".avif", ".jxl"};
+    const QStringList moreMusic = {".flac", ".opus", ".M4A", ".wav"};
+
+    props.SetPhotoMoreFormats(true);
+    props.SetMusicMoreFormats(true);
+    EXPECT_EQ(props.PhotoExtensions().Count(), 10);
+    EXPECT_EQ(props.MusicExtensions().Count(), 8);
+    for (const QString &ext : morePhotos + QStringList{".jpg", ".tiff"})
+        EXPECT_TRUE(props.PhotoExtensions().Contains(ext)) << ext.toStdString();
+    for (const QString &ext : moreMusic + QStringList{".mp3", ".cda"})
+        EXPECT_TRUE(props.MusicExtensions().Contains(ext)) << ext.toStdString();
+
+    // Unticked again: exactly the four of each.
+    props.SetPhotoMoreFormats(false);
+    props.SetMusicMoreFormats(false);
+    EXPECT_EQ(props.PhotoExtensions().Count(), 4);
+    EXPECT_EQ(props.MusicExtensions().Count(), 4);
+    for (const QString &ext : morePhotos)
+        EXPECT_FALSE(props.PhotoExtensions().Contains(ext)) << ext.toStdString();
+    for (const QString &ext : moreMusic)
+        EXPECT_FALSE(props.MusicExtensions().Contains(ext)) << ext.toStdString();
+}
+
+TEST_F(KDProperties, SaveToWritesEveryValueAndLoadFromSkipsProjectCount)
 {
     FakeIni ini;
     props.SetPhotoSource(QStringLiteral("/p"));
@@ -167,6 +194,8 @@ TEST_F(KDProperties, SaveToWritesElevenValuesAndLoadFromSkipsProjectCount)
         {"MusicSubFolders", "False"},
         {"MusicSourceMode", "msmFolder"},
         {"Timeout", "3"},
+        {"PhotoMoreFormats", "False"},
+        {"MusicMoreFormats", "False"},
     };
     EXPECT_EQ(ini.values, expected);
 
@@ -183,6 +212,18 @@ TEST_F(KDProperties, SaveToWritesElevenValuesAndLoadFromSkipsProjectCount)
     EXPECT_EQ(loaded.MusicSourceMode(), TKDProperties::msmWMP);
     EXPECT_EQ(loaded.Timeout(), 10);
     EXPECT_TRUE(loaded.MusicSubFolders());
+    EXPECT_FALSE(loaded.PhotoMoreFormats()) << "a project of an older version";
+    EXPECT_FALSE(loaded.MusicMoreFormats());
+
+    FakeIni formats;
+    formats.WriteString("PhotoMoreFormats", "True");
+    formats.WriteString("MusicMoreFormats", "true");
+    loaded.LoadFrom(formats);
+    EXPECT_TRUE(loaded.PhotoMoreFormats());
+    EXPECT_TRUE(loaded.MusicMoreFormats());
+    loaded.LoadFrom(project);
+    EXPECT_FALSE(loaded.PhotoMoreFormats()) << "not kept from the project loaded before";
+    EXPECT_FALSE(loaded.MusicMoreFormats());
 
     FakeIni bad;
     bad.WriteString("Timeout", "3.7");
@@ -197,6 +238,18 @@ TEST_F(KDProperties, DroppedFilesOfOneFolderShareItAsBasePath)
                           {file("Pics/a.jpg"), file("Pics/b.TIF"), file("Pics/c.png")});
     EXPECT_EQ(props.PhotoFiles().BasePath(), pics);
     EXPECT_EQ(entries(props.PhotoFiles()), (QStringList{"a.jpg", "b.TIF"}));
+}
+
+TEST_F(KDProperties, DroppedFoldersAreScannedInNameOrderDroppedItemsKeepTheirs)
+{
+    for (const char *f : {"drop/IMG_10.jpg", "drop/Album 10/x.jpg", "drop/b.jpg", "drop/Album 2/10.jpg",
+                          "drop/Album 2/2.jpg", "drop/IMG_2.jpg", "drop/a.JPG", "z.jpg"})
+        file(QString::fromUtf8(f));
+    props.AddDroppedItems(props.PhotoFiles(), props.PhotoExtensions(), {}, {root + "z.jpg", root + "drop"});
+    EXPECT_EQ(props.PhotoFiles().BasePath(), root);
+    EXPECT_EQ(entries(props.PhotoFiles()),
+              (QStringList{"z.jpg", "drop/a.JPG", "drop/Album 2/2.jpg", "drop/Album 2/10.jpg",
+                           "drop/Album 10/x.jpg", "drop/b.jpg", "drop/IMG_2.jpg", "drop/IMG_10.jpg"}));
 }
 
 TEST_F(KDProperties, DroppedItemsThatAreNoWantedFilesArePassedOver)

@@ -131,6 +131,16 @@ TEST_F(LanguagesFixture, TranslateAndSwitch)
     EXPECT_EQ(Translate("Photos"), "Photos");
 }
 
+TEST_F(LanguagesFixture, AnEnglishCatalogueIsUsedWhenInstalled)
+{
+    UseLanguage("en");
+    EXPECT_EQ(Translate("Photos"), "Photos") << "no catalogue: the texts as written";
+    catalogue(root.path(), "en", "default", "msgid \"Photos\"\nmsgstr \"Pictures\"\n");
+    UseLanguage("en");
+    EXPECT_EQ(Translate("Photos"), "Pictures");
+    EXPECT_EQ(Translate("Untranslated"), "Untranslated");
+}
+
 TEST_F(LanguagesFixture, BrokenCatalogueLeavesTheTextsInEnglish)
 {
     const QString dir = root.path() + "/de/LC_MESSAGES";

@@ -178,6 +178,53 @@ TEST_F(BindingFixture, CharacterAndNumber)
     EXPECT_EQ(settings.timeout, 7);
 }
 
+TEST_F(BindingFixture, NumbersAndTextsIntoCheckBoxes)
+{
+    // An integer property ticks a box when it is not 0; a text one must say True, False or a number.
+    auto *cb = add<QCheckBox>("cbFlag");
+    for (const auto &[value, ticked] : {std::pair{3, true}, std::pair{0, false}, std::pair{-1, true}}) {
+        bindings.SetBindings({"Timeout=cbFlag"});
+        settings.timeout = value;
+        bindings.LoadBindings(settings);
+        EXPECT_EQ(cb->isChecked(), ticked) << value;
+    }
+    cb->setChecked(true);
+    bindings.StoreBindings(settings);
+    EXPECT_EQ(settings.timeout, 1);
+    cb->setChecked(false);
+    bindings.StoreBindings(settings);
+    EXPECT_EQ(settings.timeout, 0);
+
+    bindings.SetBindings({"Source=cbFlag"});
+    for (const auto &[text, ticked] :
+         {std::pair{"TRUE", true}, std::pair{"false", false}, std::pair{"7", true}, std::pair{"0", false}}) {
+        settings.source = QString::fromLatin1(text);
+        bindings.LoadBindings(settings);
+        EXPECT_EQ(cb->isChecked(), ticked) << text;
+    }
+    settings.source = QStringLiteral("maybe");
+    EXPECT_THROW(bindings.LoadBindings(settings), EPropertyError);
+}
+
+TEST_F(BindingFixture, ResolvedAgainForSettingsOfAnotherClass)
+{
+    // The same page loads settings objects of different classes; each finds its own property.
+    class Other : public QObject
+    {
+    public:
+        using QObject::QObject;
+    };
+    auto *ed = add<QLineEdit>("edFolder");
+    bindings.SetBindings({"Source=edFolder"});
+    bindings.LoadBindings(settings);
+    EXPECT_EQ(ed->text(), "/home/ann/Pictures");
+    Other other;
+    EXPECT_THROW(bindings.LoadBindings(other), EPropertyError);
+    settings.source = QStringLiteral("/again");
+    bindings.LoadBindings(settings);
+    EXPECT_EQ(ed->text(), "/again");
+}
+
 TEST_F(BindingFixture, MissingControlsAreSkippedMissingPropertiesFail)
 {
     bindings.SetBindings({"Source=edNowhere", "Mode=x,y,z", "Parts=p"});
