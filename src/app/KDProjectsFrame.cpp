@@ -1,6 +1,7 @@
 #include "app/KDProjectsFrame.h"
 
 #include "app/AppDialogs.h"
+#include "app/AppSettings.h"
 #include "project/KDProperties.h"
 #include "shell/Languages.h"
 #include "shell/ProjectData.h"
@@ -125,7 +126,9 @@ void TKDProjectsWizardFrame::rbOpenClick()
     // "Open..." acts as a push button.
     rgProjects_->SetItemIndex(-1);
     uncheck(rbOpen_);
-    const QString file = OpenFileName(this, Translate(QStringLiteral("Open SlideShow")), ProjectFilter());
+    TProjectData *env = ProjectData();
+    const QString file = OpenFileName(this, Translate(QStringLiteral("Open SlideShow")), ProjectFilter(),
+                                      ProjectDialogFolder(env ? env->Ini().get() : nullptr));
     if (!file.isEmpty())
         OpenProject(file);
 }
@@ -145,6 +148,7 @@ void TKDProjectsWizardFrame::OpenProject(const QString &fileName)
     if (!project->OpenKey(QStringLiteral("project"), false))
         return;
     KDSettings()->LoadFrom(*project);
+    NoteProjectFile(fileName);
     Wizard()->bnNextClick();
 }
 

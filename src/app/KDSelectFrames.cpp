@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 
 namespace kalido {
 
@@ -116,7 +117,8 @@ void TKDCommonSelectWizardFrame::StorePage()
 
 void TKDCommonSelectWizardFrame::edFolderSubEditButton0Click()
 {
-    const QString folder = BrowseFolder(this, Translate(QStringLiteral("Select folder")), edFolder_->text());
+    const QString folder = BrowseFolder(this, Translate(QStringLiteral("Select folder")),
+                                        BrowseStart(edFolder_->text(), BrowseFallback()));
     if (!folder.isEmpty())
         edFolder_->setText(QDir::toNativeSeparators(folder));
 }
@@ -170,7 +172,40 @@ void TKDCommonSelectWizardFrame::dropEvent(QDropEvent *event)
 TKDSelectPhotoWizardFrame::TKDSelectPhotoWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
     Image()->setPixmap(QPixmap(QStringLiteral(":/images/photos.png")));
-    Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos from explorer here"));
+    Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos from the file manager here"));
+
+    lblNote_ = new QLabel(Body());
+    lblNote_->setObjectName(QStringLiteral("lblNote"));
+    lblNote_->setGeometry(at(12, 200, 306, 34));
+    lblNote_->setWordWrap(true);
+    lblNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette p = lblNote_->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(170, 40, 0));
+    lblNote_->setPalette(p);
+    QFont bold = lblNote_->font();
+    bold.setBold(true);
+    lblNote_->setFont(bold);
+    lblNote_->hide();
+    connect(edFolder(), &QLineEdit::textEdited, this, [this] { ShowNote(QString()); });
+}
+
+void TKDSelectPhotoWizardFrame::ShowNote(const QString &text)
+{
+    // The note names a folder of the user's: it is data, not a text of the program.
+    lblNote_->setText(text);
+    TranslateIgnore(lblNote_, "text");
+    lblNote_->setVisible(!text.isEmpty());
+}
+
+void TKDSelectPhotoWizardFrame::StorePage()
+{
+    TKDCommonSelectWizardFrame::StorePage();
+    ShowNote(QString());
+}
+
+QString TKDSelectPhotoWizardFrame::BrowseFallback() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
 void TKDSelectPhotoWizardFrame::InitPage()
@@ -199,7 +234,7 @@ void TKDSelectMusicWizardFrame::SetDriveLister(TDriveLister lister)
 TKDSelectMusicWizardFrame::TKDSelectMusicWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
     Image()->setPixmap(QPixmap(QStringLiteral(":/images/music.png")));
-    Label1()->setText(QStringLiteral("Select music source\nor drag music from explorer here"));
+    Label1()->setText(QStringLiteral("Select music source\nor drag music from the file manager here"));
 
     rbFolder_ = new QRadioButton(Body());
     rbFolder_->setObjectName(QStringLiteral("rbFolder"));
@@ -331,6 +366,11 @@ void TKDSelectMusicWizardFrame::AddDroppedItems(const QStringList &items)
 {
     TKDProperties *settings = KDSettings();
     settings->AddDroppedItems(settings->MusicFiles(), settings->MusicExtensions(), {}, items);
+}
+
+QString TKDSelectMusicWizardFrame::BrowseFallback() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
 }
 
 TFileList &TKDSelectMusicWizardFrame::GetFileList()

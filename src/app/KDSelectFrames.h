@@ -57,6 +57,8 @@ protected:
 
     void edFolderSubEditButton0Click();
     void edFolderChange();
+    // Where the folder dialog starts when the edit names no folder.
+    virtual QString BrowseFallback() const = 0;
 
 private:
     QLabel *lblFolder_;
@@ -73,8 +75,20 @@ public:
     explicit TKDSelectPhotoWizardFrame(QWidget *owner);
 
     void InitPage() override;
+    void StorePage() override;
     void AddDroppedItems(const QStringList &items) override;
     TFileList &GetFileList() override;
+
+    // A note under the controls (why the wizard came back after Start!); an empty text hides it.
+    // It goes when the page is left or the folder is changed.
+    void ShowNote(const QString &text);
+    QLabel *lblNote() const { return lblNote_; }
+
+protected:
+    QString BrowseFallback() const override;
+
+private:
+    QLabel *lblNote_;
 };
 
 class TKDSelectMusicWizardFrame : public TKDCommonSelectWizardFrame
@@ -106,6 +120,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QString BrowseFallback() const override;
 
 private:
     void selectNone();
