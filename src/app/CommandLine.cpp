@@ -6,7 +6,6 @@
 #include "util/FsName.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,8 +69,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         result.Action = TCommandLine::TAction::Version;
-        result.Text =
-            QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n';
+        result.Text = QStringLiteral("Kalido %1\n").arg(QStringLiteral(KALIDO_VERSION));
         return result;
     }
     QStringList files = parser.positionalArguments();
