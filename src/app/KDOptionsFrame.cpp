@@ -1,6 +1,7 @@
 #include "app/KDOptionsFrame.h"
 
 #include "app/AppDialogs.h"
+#include "app/Pictures.h"
 #include "app/AppSettings.h"
 #include "app/RecentlyUsed.h"
 #include "project/KDProperties.h"
@@ -22,7 +23,7 @@ namespace kalido {
 
 TKDOptionsWizardFrame::TKDOptionsWizardFrame(QWidget *owner) : TKDCommonWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/options.png")));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("options")));
     Label1()->setText(QStringLiteral("Setup the slideshow options"));
 
     lblTimeout_ = new QLabel(QStringLiteral("Photo display time:"), Body());

@@ -1,6 +1,7 @@
 #include "app/KDProjectsFrame.h"
 
 #include "app/AppDialogs.h"
+#include "app/Pictures.h"
 #include "app/AppSettings.h"
 #include "project/KDProperties.h"
 #include "shell/Languages.h"
@@ -57,7 +58,7 @@ QString projectCaption(const QString &path)
 
 TKDProjectsWizardFrame::TKDProjectsWizardFrame(QWidget *owner) : TKDCommonWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/projects.png")));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("projects")));
     Label1()->setText(QStringLiteral("Select project to run"));
 
     const QColor buttonColor = QColor::fromRgb(0, 64, 128);

@@ -1,6 +1,7 @@
 #include "app/KDSelectFrames.h"
 
 #include "app/AppDialogs.h"
+#include "app/Pictures.h"
 #include "files/FileList.h"
 #include "project/KDProperties.h"
 #include "services/MessageBus.h"
@@ -171,7 +172,7 @@ void TKDCommonSelectWizardFrame::dropEvent(QDropEvent *event)
 
 TKDSelectPhotoWizardFrame::TKDSelectPhotoWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/photos.png")));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("photos")));
     Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos from the file manager here"));
 
     lblNote_ = new QLabel(Body());
@@ -233,7 +234,7 @@ void TKDSelectMusicWizardFrame::SetDriveLister(TDriveLister lister)
 
 TKDSelectMusicWizardFrame::TKDSelectMusicWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/music.png")));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("music")));
     Label1()->setText(QStringLiteral("Select music source\nor drag music from the file manager here"));
 
     rbFolder_ = new QRadioButton(Body());

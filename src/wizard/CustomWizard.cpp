@@ -409,15 +409,22 @@ void TCustomWizard::SetButtonState(TWizardButton button, bool enabled)
 
 void TCustomWizard::PaintPageBackground(QPainter &painter, const QRect &rect, const QPoint &origin)
 {
-    painter.drawImage(origin, background_, rect);
+    paintBackground();
+    // The source rectangle is in the image's own pixels.
+    const qreal ratio = background_.devicePixelRatio();
+    painter.drawImage(origin, background_, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
 }
 
 void TCustomWizard::paintBackground()
 {
+    // At the screen's device-pixel ratio, so the gradient is not scaled up on a high-density screen.
     const QSize size = pg_->size().expandedTo(QSize(1, 1)).boundedTo(QSize(8192, 8192));
-    if (background_.size() == size)
+    const qreal ratio = std::clamp(devicePixelRatioF(), 1.0, 4.0);
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (background_.size() == pixels && background_.devicePixelRatio() == ratio)
         return;
-    background_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    background_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    background_.setDevicePixelRatio(ratio);
     QPainter painter(&background_);
     PaintSkinBackground(painter, QRect(QPoint(0, 0), size));
 }
