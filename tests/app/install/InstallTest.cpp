@@ -55,11 +55,13 @@ const QByteArray ProjectBytes = "<?xml version=\"1.0\"?>\r\n<!-- created by Tess
 TEST(ProgramTest, HelpVersionAndBadOptionsNeedNoWindow)
 {
     // No display at all: help and version are text.
-    const Result version = run(QStringLiteral("'%1' --version").arg(Program), {"DISPLAY=", "WAYLAND_DISPLAY="});
+    const Result version =
+        run(QStringLiteral("'%1' --version").arg(Program), {"DISPLAY=", "WAYLAND_DISPLAY="});
     EXPECT_EQ(version.status, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, QStringLiteral("Kalido %1\n").arg(Version));
 
-    const Result help = run(QStringLiteral("'%1' --help").arg(Program), {"DISPLAY=", "LANGUAGE=de", "LANG=C.UTF-8"});
+    const Result help =
+        run(QStringLiteral("'%1' --help").arg(Program), {"DISPLAY=", "LANGUAGE=de", "LANG=C.UTF-8"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains("Aufruf: ")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("--start <Datei>"));
@@ -75,7 +77,8 @@ TEST(ProgramTest, HelpVersionAndBadOptionsNeedNoWindow)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.args.toStdString());
-        const Result r = run(QStringLiteral("'%1' %2").arg(Program, row.args), Offscreen + QStringList{"LANGUAGE=en"});
+        const Result r =
+            run(QStringLiteral("'%1' %2").arg(Program, row.args), Offscreen + QStringList{"LANGUAGE=en"});
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.endsWith(row.error)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
@@ -95,13 +98,17 @@ TEST(InstallTest, TheDesktopKnowsProjectFiles)
     writeFile(tmp.filePath("saved show"), ProjectBytes); // no extension: the header tells
     writeFile(tmp.filePath("desktop"), "<?xml version=\"1.0\"?>\r\n<!-- created by Tessel XML package -->\r\n"
                                        "<projects>\r\n</projects>\r\n");
-    const QStringList desktopEnv = {"XDG_DATA_DIRS=" + prefix + "/share:/usr/share", "XDG_DATA_HOME=" + tmp.filePath("home"),
+    const QStringList desktopEnv = {"XDG_DATA_DIRS=" + prefix + "/share:/usr/share",
+                                    "XDG_DATA_HOME=" + tmp.filePath("home"),
                                     "XDG_CURRENT_DESKTOP=", "DESKTOP_SESSION=", "DISPLAY="};
     for (const QString name : {"x.kdp", "saved show"}) {
-        const Result r = run(QStringLiteral("xdg-mime query filetype '%1'").arg(tmp.filePath(name)), desktopEnv);
-        EXPECT_EQ(r.out.trimmed(), "application/x-kalido-project") << name.toStdString() << r.err.toStdString();
+        const Result r =
+            run(QStringLiteral("xdg-mime query filetype '%1'").arg(tmp.filePath(name)), desktopEnv);
+        EXPECT_EQ(r.out.trimmed(), "application/x-kalido-project")
+            << name.toStdString() << r.err.toStdString();
     }
-    EXPECT_NE(run(QStringLiteral("xdg-mime query filetype '%1'").arg(tmp.filePath("desktop")), desktopEnv).out.trimmed(),
+    EXPECT_NE(run(QStringLiteral("xdg-mime query filetype '%1'").arg(tmp.filePath("desktop")), desktopEnv)
+                  .out.trimmed(),
               "application/x-kalido-project");
 
     const QString desktopFile = prefix + "/share/applications/org.orvane.Kalido.desktop";
@@ -111,12 +118,14 @@ TEST(InstallTest, TheDesktopKnowsProjectFiles)
     const QByteArray entry = readFile(desktopFile);
     EXPECT_TRUE(entry.contains("\nExec=kalido %f\n"));
     EXPECT_TRUE(entry.contains("\nMimeType=application/x-kalido-project;\n"));
-    const Result metainfo =
-        run(QStringLiteral("appstreamcli validate --no-net '%1/share/metainfo/org.orvane.Kalido.metainfo.xml'").arg(prefix));
+    const Result metainfo = run(
+        QStringLiteral("appstreamcli validate --no-net '%1/share/metainfo/org.orvane.Kalido.metainfo.xml'")
+            .arg(prefix));
     EXPECT_EQ(metainfo.status, 0) << metainfo.out.toStdString();
 
     // The installed command finds its catalogues beside it.
-    const Result help = run(QStringLiteral("'%1/bin/kalido' --help").arg(prefix), {"DISPLAY=", "LANGUAGE=fr"});
+    const Result help =
+        run(QStringLiteral("'%1/bin/kalido' --help").arg(prefix), {"DISPLAY=", "LANGUAGE=fr"});
     EXPECT_TRUE(help.out.contains("Lance le projet aussitôt")) << help.out.toStdString();
 }
 
@@ -132,9 +141,11 @@ TEST(PackageTest, DebianPackageHoldsTheProgramAndRuns)
 
     const Result contents = run(QStringLiteral("dpkg-deb -c '%1'").arg(deb));
     for (const char *file :
-         {"./usr/lib/kalido/Kalido", "./usr/bin/kalido -> ../lib/kalido/Kalido", "./usr/lib/kalido/XML/Kalido.xml",
-          "./usr/lib/kalido/locale/de/LC_MESSAGES/default.mo", "./usr/lib/kalido/locale/fr/LC_MESSAGES/languages.mo",
-          "./usr/share/applications/org.orvane.Kalido.desktop", "./usr/share/icons/hicolor/scalable/apps/kalido.svg",
+         {"./usr/lib/kalido/Kalido", "./usr/bin/kalido -> ../lib/kalido/Kalido",
+          "./usr/lib/kalido/XML/Kalido.xml", "./usr/lib/kalido/locale/de/LC_MESSAGES/default.mo",
+          "./usr/lib/kalido/locale/fr/LC_MESSAGES/languages.mo",
+          "./usr/share/applications/org.orvane.Kalido.desktop",
+          "./usr/share/icons/hicolor/scalable/apps/kalido.svg",
           "./usr/share/icons/hicolor/64x64/apps/kalido.png", "./usr/share/mime/packages/kalido.xml",
           "./usr/share/metainfo/org.orvane.Kalido.metainfo.xml"})
         EXPECT_TRUE(contents.out.contains(QLatin1String(file))) << file;
@@ -145,7 +156,8 @@ TEST(PackageTest, DebianPackageHoldsTheProgramAndRuns)
         EXPECT_TRUE(depends.contains(QLatin1String(package))) << package << " in " << depends.toStdString();
 
     ASSERT_EQ(run(QStringLiteral("dpkg-deb -x '%1' '%2/root'").arg(deb, tmp.path())).status, 0);
-    const Result version = run(QStringLiteral("'%1/root/usr/bin/kalido' --version").arg(tmp.path()), {"DISPLAY="});
+    const Result version =
+        run(QStringLiteral("'%1/root/usr/bin/kalido' --version").arg(tmp.path()), {"DISPLAY="});
     EXPECT_EQ(version.status, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, QStringLiteral("Kalido %1\n").arg(Version));
 }
