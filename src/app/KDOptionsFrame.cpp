@@ -31,10 +31,10 @@ TKDOptionsWizardFrame::TKDOptionsWizardFrame(QWidget *owner) : TKDCommonWizardFr
     lblTimeout_->setGeometry(16, 80 - 61, 172, 16);
     edTimeout_ = new QLineEdit(Body());
     edTimeout_->setObjectName(QStringLiteral("edTimeout"));
-    edTimeout_->setGeometry(192, 77 - 61, 80, 22);
+    edTimeout_->setGeometry(192, 77 - 61, 64, 22);
     lblSeconds_ = new QLabel(QStringLiteral("seconds"), Body());
     lblSeconds_->setObjectName(QStringLiteral("lblSeconds"));
-    lblSeconds_->setGeometry(278, 80 - 61, 60, 16);
+    lblSeconds_->setGeometry(262, 80 - 61, 76, 16);
 
     auto *bvl1 = new QFrame(Body());
     bvl1->setObjectName(QStringLiteral("bvl1"));

@@ -173,7 +173,7 @@ void TKDCommonSelectWizardFrame::dropEvent(QDropEvent *event)
 TKDSelectPhotoWizardFrame::TKDSelectPhotoWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
     Image()->setPixmap(HeaderPicture(QStringLiteral("photos")));
-    Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos from the file manager here"));
+    Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos here from a file manager"));
 
     lblNote_ = new QLabel(Body());
     lblNote_->setObjectName(QStringLiteral("lblNote"));
@@ -235,7 +235,7 @@ void TKDSelectMusicWizardFrame::SetDriveLister(TDriveLister lister)
 TKDSelectMusicWizardFrame::TKDSelectMusicWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
     Image()->setPixmap(HeaderPicture(QStringLiteral("music")));
-    Label1()->setText(QStringLiteral("Select music source\nor drag music from the file manager here"));
+    Label1()->setText(QStringLiteral("Select music source\nor drag music here from a file manager"));
 
     rbFolder_ = new QRadioButton(Body());
     rbFolder_->setObjectName(QStringLiteral("rbFolder"));
