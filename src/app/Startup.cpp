@@ -144,17 +144,18 @@ int RunKalido(int argc, char **argv)
     StartModules();
     int rc = 0;
     if (WantsTextOnly(DecodeArguments(argc, argv))) {
-        // Help and version need no display.
+        // Help and version need no display. ("--start --help" names a project called "--help":
+        // that one goes on to the window.)
         QCoreApplication app(argc, argv);
         nameApplication();
         TParserTranslator parserTexts;
         QCoreApplication::installTranslator(&parserTexts);
         const TCommandLine command = ParseCommandLine(DecodeArguments(argc, argv));
-        rc = answerInText(command.Action == TCommandLine::TAction::Wizard
-                              ? TCommandLine{TCommandLine::TAction::Help, {}, false, {}}
-                              : command);
-        StopModules();
-        return rc;
+        if (command.Action != TCommandLine::TAction::Wizard) {
+            rc = answerInText(command);
+            StopModules();
+            return rc;
+        }
     }
     {
         // The toolkit takes its own options (-platform, -style...) out of argv here.
