@@ -1,12 +1,18 @@
 # Shared helpers for the subsystem folders.
 
-# The subsystems, lowest first. Each folder under src/, tests/, bench/ and fuzz/ that
-# carries a CMakeLists.txt is added; dependencies only point to earlier entries.
+# The subsystems, lowest first; dependencies only point to earlier entries.
 set(KALIDO_SUBSYSTEMS util xml store files services shell project cmdline platform wizard player app)
 
+# kalido_add_subsystems(<folder>...): adds the named folders in subsystem order. Every folder
+# named must exist: a missing one fails the configuration instead of dropping a library.
 function(kalido_add_subsystems)
+  foreach(sub IN LISTS ARGN)
+    if(NOT sub IN_LIST KALIDO_SUBSYSTEMS)
+      message(FATAL_ERROR "${sub} is not a subsystem (${KALIDO_SUBSYSTEMS})")
+    endif()
+  endforeach()
   foreach(sub IN LISTS KALIDO_SUBSYSTEMS)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt)
+    if(sub IN_LIST ARGN)
       add_subdirectory(${sub})
     endif()
   endforeach()

@@ -26,6 +26,11 @@ packages=(
   xvfb xauth xdotool imagemagick
   # fonts so text renders offscreen
   fonts-dejavu-core
+  # desktop integration and the Debian package: MIME database, desktop entry and metainfo
+  # checks, xdg-mime with its generic back end, dpkg-shlibdeps
+  shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl appstream dpkg-dev file
+  # rendering the page pictures from their SVG sources (src/app/images/svg)
+  librsvg2-bin
 )
 
 missing=()

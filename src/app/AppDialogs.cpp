@@ -23,6 +23,29 @@ void ResetAppDialogs()
     AppDialogs() = TAppDialogs();
 }
 
+namespace {
+
+// Room for the name, size, type and date columns of Qt's own dialog; a native dialog keeps the
+// size the desktop gives it.
+constexpr QSize DialogSize(860, 540);
+
+QString runDialog(QFileDialog &dialog)
+{
+    dialog.resize(DialogSize);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+QString BrowseStart(const QString &current, const QString &fallback)
+{
+    const QString folder = current.trimmed();
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : fallback;
+}
+
 QString BrowseFolder(QWidget *parent, const QString &title, const QString &start)
 {
     if (AppDialogs().BrowseFolder)
@@ -31,29 +54,28 @@ QString BrowseFolder(QWidget *parent, const QString &title, const QString &start
     QFileDialog dialog(parent, title, QDir(start).exists() ? start : QString());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    return runDialog(dialog);
 }
 
-QString SaveFileName(QWidget *parent, const QString &title, const QString &filter)
+QString SaveFileName(QWidget *parent, const QString &title, const QString &filter, const QString &folder)
 {
     if (AppDialogs().SaveFile)
         return AppDialogs().SaveFile(parent, title, filter);
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("kdp"));
+    return runDialog(dialog);
 }
 
-QString OpenFileName(QWidget *parent, const QString &title, const QString &filter)
+QString OpenFileName(QWidget *parent, const QString &title, const QString &filter, const QString &folder)
 {
     if (AppDialogs().OpenFile)
         return AppDialogs().OpenFile(parent, title, filter);
-    QFileDialog dialog(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, folder, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
+    return runDialog(dialog);
 }
 
 void ShowMessage(QWidget *parent, const QString &text, bool warning)

@@ -28,9 +28,16 @@ TAppDialogs &AppDialogs();
 // Restores the real dialogs.
 void ResetAppDialogs();
 
+// The real dialogs open at a comfortable size, in Folder (or Start) when it exists, and are the
+// desktop's own dialogs where the platform theme offers them.
 QString BrowseFolder(QWidget *parent, const QString &title, const QString &start);
-QString SaveFileName(QWidget *parent, const QString &title, const QString &filter);
-QString OpenFileName(QWidget *parent, const QString &title, const QString &filter);
+QString SaveFileName(QWidget *parent, const QString &title, const QString &filter,
+                     const QString &folder = QString());
+QString OpenFileName(QWidget *parent, const QString &title, const QString &filter,
+                     const QString &folder = QString());
+
+// Where a folder-browse dialog starts: Current when it names a folder, else Fallback.
+QString BrowseStart(const QString &current, const QString &fallback);
 void ShowMessage(QWidget *parent, const QString &text, bool warning = false);
 
 // The file dialogs' filter for project files.

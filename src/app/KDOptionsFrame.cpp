@@ -1,6 +1,9 @@
 #include "app/KDOptionsFrame.h"
 
 #include "app/AppDialogs.h"
+#include "app/Pictures.h"
+#include "app/AppSettings.h"
+#include "app/RecentlyUsed.h"
 #include "project/KDProperties.h"
 #include "shell/Languages.h"
 #include "shell/ProjectData.h"
@@ -20,7 +23,7 @@ namespace kalido {
 
 TKDOptionsWizardFrame::TKDOptionsWizardFrame(QWidget *owner) : TKDCommonWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/options.png")));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("options")));
     Label1()->setText(QStringLiteral("Setup the slideshow options"));
 
     lblTimeout_ = new QLabel(QStringLiteral("Photo display time:"), Body());
@@ -28,7 +31,10 @@ TKDOptionsWizardFrame::TKDOptionsWizardFrame(QWidget *owner) : TKDCommonWizardFr
     lblTimeout_->setGeometry(16, 80 - 61, 172, 16);
     edTimeout_ = new QLineEdit(Body());
     edTimeout_->setObjectName(QStringLiteral("edTimeout"));
-    edTimeout_->setGeometry(192, 77 - 61, 80, 22);
+    edTimeout_->setGeometry(192, 77 - 61, 64, 22);
+    lblSeconds_ = new QLabel(QStringLiteral("seconds"), Body());
+    lblSeconds_->setObjectName(QStringLiteral("lblSeconds"));
+    lblSeconds_->setGeometry(262, 80 - 61, 76, 16);
 
     auto *bvl1 = new QFrame(Body());
     bvl1->setObjectName(QStringLiteral("bvl1"));
@@ -62,7 +68,9 @@ void TKDOptionsWizardFrame::StorePage()
 void TKDOptionsWizardFrame::bnSaveProjectClick()
 {
     // The dialog's title names the file type and stays as written.
-    const QString chosen = SaveFileName(this, QStringLiteral("Save SlideShow as..."), ProjectFilter());
+    TProjectData *env = ProjectData();
+    const QString chosen = SaveFileName(this, QStringLiteral("Save SlideShow as..."), ProjectFilter(),
+                                        ProjectDialogFolder(env ? env->Ini().get() : nullptr));
     if (chosen.isEmpty())
         return;
     StorePage();
@@ -84,6 +92,9 @@ bool TKDOptionsWizardFrame::SaveProject(const QString &fileName)
             return false;
         }
     }
+    NoteProjectFile(path);
+    // File managers offer it among the recent files; a list that cannot be updated is no loss.
+    AddRecentlyUsed(RecentlyUsedFile(), path, QString::fromLatin1(ProjectMimeType));
     TProjectData *env = ProjectData();
     if (!env || !env->Ini())
         return true;

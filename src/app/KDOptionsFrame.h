@@ -9,7 +9,8 @@ class QPushButton;
 namespace kalido {
 
 // The options page: the photo display time and "Save project as...". A saved project is also
-// entered, once, in the list of saved projects of the per-user settings.
+// entered, once, in the list of saved projects of the per-user settings, and in the desktop's
+// list of recently used files.
 class TKDOptionsWizardFrame : public TKDCommonWizardFrame
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
 
 private:
     QLabel *lblTimeout_;
+    QLabel *lblSeconds_;
     QLineEdit *edTimeout_;
     QPushButton *bnSaveProject_;
 };

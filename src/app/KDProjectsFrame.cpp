@@ -1,6 +1,8 @@
 #include "app/KDProjectsFrame.h"
 
 #include "app/AppDialogs.h"
+#include "app/Pictures.h"
+#include "app/AppSettings.h"
 #include "project/KDProperties.h"
 #include "shell/Languages.h"
 #include "shell/ProjectData.h"
@@ -56,7 +58,7 @@ QString projectCaption(const QString &path)
 
 TKDProjectsWizardFrame::TKDProjectsWizardFrame(QWidget *owner) : TKDCommonWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/projects.png")));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("projects")));
     Label1()->setText(QStringLiteral("Select project to run"));
 
     const QColor buttonColor = QColor::fromRgb(0, 64, 128);
@@ -125,7 +127,9 @@ void TKDProjectsWizardFrame::rbOpenClick()
     // "Open..." acts as a push button.
     rgProjects_->SetItemIndex(-1);
     uncheck(rbOpen_);
-    const QString file = OpenFileName(this, Translate(QStringLiteral("Open SlideShow")), ProjectFilter());
+    TProjectData *env = ProjectData();
+    const QString file = OpenFileName(this, Translate(QStringLiteral("Open SlideShow")), ProjectFilter(),
+                                      ProjectDialogFolder(env ? env->Ini().get() : nullptr));
     if (!file.isEmpty())
         OpenProject(file);
 }
@@ -145,6 +149,7 @@ void TKDProjectsWizardFrame::OpenProject(const QString &fileName)
     if (!project->OpenKey(QStringLiteral("project"), false))
         return;
     KDSettings()->LoadFrom(*project);
+    NoteProjectFile(fileName);
     Wizard()->bnNextClick();
 }
 

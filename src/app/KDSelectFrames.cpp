@@ -1,6 +1,7 @@
 #include "app/KDSelectFrames.h"
 
 #include "app/AppDialogs.h"
+#include "app/Pictures.h"
 #include "files/FileList.h"
 #include "project/KDProperties.h"
 #include "services/MessageBus.h"
@@ -21,6 +22,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 
 namespace kalido {
 
@@ -121,7 +123,8 @@ void TKDCommonSelectWizardFrame::StorePage()
 
 void TKDCommonSelectWizardFrame::edFolderSubEditButton0Click()
 {
-    const QString folder = BrowseFolder(this, Translate(QStringLiteral("Select folder")), edFolder_->text());
+    const QString folder = BrowseFolder(this, Translate(QStringLiteral("Select folder")),
+                                        BrowseStart(edFolder_->text(), BrowseFallback()));
     if (!folder.isEmpty())
         edFolder_->setText(QDir::toNativeSeparators(folder));
 }
@@ -172,12 +175,45 @@ void TKDCommonSelectWizardFrame::dropEvent(QDropEvent *event)
 
 TKDSelectPhotoWizardFrame::TKDSelectPhotoWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/photos.png")));
-    Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos from explorer here"));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("photos")));
+    Label1()->setText(QStringLiteral("Select folder with photos\nor drag photos here from a file manager"));
     cbMoreFormats()->setText(QStringLiteral("Also PNG, WebP, HEIC and AVIF pictures"));
     cbMoreFormats()->setToolTip(
         QStringLiteral("Also files ending in .png, .webp, .heic, .heif, .avif and .jxl (JPEG XL)"));
     cbMoreFormats()->setGeometry(at(12, 180, 306, 18));
+
+    lblNote_ = new QLabel(Body());
+    lblNote_->setObjectName(QStringLiteral("lblNote"));
+    lblNote_->setGeometry(at(12, 200, 306, 34));
+    lblNote_->setWordWrap(true);
+    lblNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette p = lblNote_->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(170, 40, 0));
+    lblNote_->setPalette(p);
+    QFont bold = lblNote_->font();
+    bold.setBold(true);
+    lblNote_->setFont(bold);
+    lblNote_->hide();
+    connect(edFolder(), &QLineEdit::textEdited, this, [this] { ShowNote(QString()); });
+}
+
+void TKDSelectPhotoWizardFrame::ShowNote(const QString &text)
+{
+    // The note names a folder of the user's: it is data, not a text of the program.
+    lblNote_->setText(text);
+    TranslateIgnore(lblNote_, "text");
+    lblNote_->setVisible(!text.isEmpty());
+}
+
+void TKDSelectPhotoWizardFrame::StorePage()
+{
+    TKDCommonSelectWizardFrame::StorePage();
+    ShowNote(QString());
+}
+
+QString TKDSelectPhotoWizardFrame::BrowseFallback() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 
 void TKDSelectPhotoWizardFrame::InitPage()
@@ -216,8 +252,8 @@ void TKDSelectMusicWizardFrame::SetDriveLister(TDriveLister lister)
 
 TKDSelectMusicWizardFrame::TKDSelectMusicWizardFrame(QWidget *owner) : TKDCommonSelectWizardFrame(owner)
 {
-    Image()->setPixmap(QPixmap(QStringLiteral(":/images/music.png")));
-    Label1()->setText(QStringLiteral("Select music source\nor drag music from explorer here"));
+    Image()->setPixmap(HeaderPicture(QStringLiteral("music")));
+    Label1()->setText(QStringLiteral("Select music source\nor drag music here from a file manager"));
 
     rbFolder_ = new QRadioButton(Body());
     rbFolder_->setObjectName(QStringLiteral("rbFolder"));
@@ -364,6 +400,11 @@ void TKDSelectMusicWizardFrame::AddDroppedItems(const QStringList &items)
 {
     TKDProperties *settings = KDSettings();
     settings->AddDroppedItems(settings->MusicFiles(), settings->MusicExtensions(), {}, items);
+}
+
+QString TKDSelectMusicWizardFrame::BrowseFallback() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
 }
 
 TFileList &TKDSelectMusicWizardFrame::GetFileList()

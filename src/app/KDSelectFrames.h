@@ -64,6 +64,8 @@ protected:
 
     void edFolderSubEditButton0Click();
     void edFolderChange();
+    // Where the folder dialog starts when the edit names no folder.
+    virtual QString BrowseFallback() const = 0;
 
 private:
     QLabel *lblFolder_;
@@ -81,12 +83,22 @@ public:
     explicit TKDSelectPhotoWizardFrame(QWidget *owner);
 
     void InitPage() override;
+    void StorePage() override;
     void AddDroppedItems(const QStringList &items) override;
     TFileList &GetFileList() override;
+
+    // A note under the controls (why the wizard came back after Start!); an empty text hides it.
+    // It goes when the page is left or the folder is changed.
+    void ShowNote(const QString &text);
+    QLabel *lblNote() const { return lblNote_; }
 
 protected:
     bool MoreFormats() override;
     void SetMoreFormats(bool value) override;
+    QString BrowseFallback() const override;
+
+private:
+    QLabel *lblNote_;
 };
 
 class TKDSelectMusicWizardFrame : public TKDCommonSelectWizardFrame
@@ -120,6 +132,7 @@ protected:
     bool MoreFormats() override;
     void SetMoreFormats(bool value) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QString BrowseFallback() const override;
 
 private:
     void selectNone();

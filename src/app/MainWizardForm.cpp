@@ -1,5 +1,10 @@
 #include "app/MainWizardForm.h"
 
+#include "app/AppDialogs.h"
+#include "app/AppSettings.h"
+#include "app/CommandLine.h"
+#include "app/KDProjectsFrame.h"
+#include "app/KDSelectFrames.h"
 #include "files/FileList.h"
 #include "platform/devices/VolumeWatcher.h"
 #include "player/PhotoView.h"
@@ -8,6 +13,7 @@
 #include "project/KDProperties.h"
 #include "shell/Languages.h"
 #include "shell/ProjectData.h"
+#include "store/XmlIni.h"
 #include "wizard/CommonWizardFrame.h"
 #include "wizard/ErrorBox.h"
 #include "wizard/Skin.h"
@@ -173,6 +179,46 @@ void TMainWizardForm::bnFinishClick()
     if (musicFromFolder)
         settings->MusicFiles().Clear();
     showSourcePageAgain();
+    // Tell why the wizard came back, where the user looks next.
+    if (auto *photoPage = qobject_cast<TKDSelectPhotoWizardFrame *>(CurrentFrame()))
+        photoPage->ShowNote(
+            photosFromFolder
+                ? Translate(QStringLiteral("No photos were found in %1.")).arg(settings->PhotoSource())
+                : Translate(QStringLiteral("None of the dropped photos could be shown.")));
+}
+
+bool TMainWizardForm::OpenProjectFile(const QString &fileName)
+{
+    const QString problem = CheckProjectFile(fileName);
+    if (!problem.isEmpty()) {
+        ShowMessage(this, problem, true);
+        return false;
+    }
+    if (auto *projects = qobject_cast<TKDProjectsWizardFrame *>(CurrentFrame())) {
+        projects->OpenProject(fileName);
+        return true;
+    }
+    // A definition without a projects page first: the values are loaded all the same.
+    if (auto *settings = qobject_cast<TKDProperties *>(Settings())) {
+        const std::shared_ptr<IXMLIni> project = NewXMLIni(fileName);
+        if (project->OpenKey(QStringLiteral("project"), false))
+            settings->LoadFrom(*project);
+        if (TCommonWizardFrame *frame = CurrentFrame())
+            frame->LoadPage();
+    }
+    return true;
+}
+
+void TMainWizardForm::StartProjectFile(const QString &fileName)
+{
+    hide();
+    RunGuarded([&] {
+        if (OpenProjectFile(fileName))
+            bnFinishClick();
+    });
+    // After a show with photos the window has closed and the program ends.
+    if (!released_)
+        show();
 }
 
 void TMainWizardForm::showSourcePageAgain()
@@ -234,6 +280,9 @@ void TMainWizardForm::SwitchLanguage(const QString &code)
     if (code.compare(GetCurrentLanguage(), Qt::CaseInsensitive) == 0)
         return;
     UseLanguage(code);
+    // The choice is the language of the next start too.
+    if (TProjectData *env = ProjectData(); env && env->Ini())
+        SaveLanguageChoice(*env->Ini(), code);
     // The window and every page made so far, which live inside it.
     RetranslateComponent(this);
     if (CurrentItem())

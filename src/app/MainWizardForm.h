@@ -36,6 +36,13 @@ public:
     void bnCancelClick();
     void bnFinishClick() override;
 
+    // "kalido FILE": the project is loaded as a pick on the projects page loads it. A file that
+    // cannot be opened is named in a message and the wizard stays as it is. True when loaded.
+    bool OpenProjectFile(const QString &fileName);
+    // "kalido --start FILE": the show runs at once with the window hidden; the program ends after
+    // it, and a show without photos brings the window up at the photo page.
+    void StartProjectFile(const QString &fileName);
+
     void BuildLanguageMenu();
     void SwitchLanguage(const QString &code);
 

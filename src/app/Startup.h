@@ -28,7 +28,9 @@ void StartModules();
 // Their shutdown, in reverse order; the environment object goes if it still exists.
 void StopModules();
 
-// The whole program: start-up, the main window, the message loop, shutdown.
+// The whole program: start-up, the command line, the main window, the message loop, shutdown.
+// "--help" and "--version" print without a window; a command line that cannot be parsed is
+// reported on standard error with status 2.
 int RunKalido(int argc, char **argv);
 
 } // namespace kalido

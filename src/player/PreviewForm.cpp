@@ -57,7 +57,8 @@ void TPreviewForm::SetMusicFactory(TPreviewMusicFactory factory)
 
 void TPreviewForm::FormCreate()
 {
-    setWindowTitle(QStringLiteral("PreviewForm"));
+    // Task bars and window switchers name the show after the program.
+    setWindowTitle(QStringLiteral("Kalido"));
     setObjectName(QStringLiteral("PreviewForm"));
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);

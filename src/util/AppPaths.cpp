@@ -57,8 +57,17 @@ void ClearPaths()
     current().reset();
 }
 
-const QString &XMLDir() { return currentOrEmpty().xmlDir; }
-const QString &AppName() { return currentOrEmpty().appName; }
-const QString &UserDir() { return currentOrEmpty().userDir; }
+const QString &XMLDir()
+{
+    return currentOrEmpty().xmlDir;
+}
+const QString &AppName()
+{
+    return currentOrEmpty().appName;
+}
+const QString &UserDir()
+{
+    return currentOrEmpty().userDir;
+}
 
 } // namespace kalido

@@ -11,10 +11,7 @@ namespace kalido {
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message)
-        : message_(std::move(message)), utf8_(message_.toStdString())
-    {
-    }
+    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
     const QString &message() const noexcept { return message_; }
     const char *what() const noexcept override { return utf8_.c_str(); }

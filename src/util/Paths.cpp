@@ -77,20 +77,39 @@ bool GetSpecialFolder(int csidl, QString &path)
     QStandardPaths::StandardLocation location;
     switch (csidl) {
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: location = QStandardPaths::DesktopLocation; break;
+    case CSIDL_DESKTOPDIRECTORY:
+        location = QStandardPaths::DesktopLocation;
+        break;
     case CSIDL_PERSONAL:
-    case CSIDL_COMMON_DOCUMENTS: location = QStandardPaths::DocumentsLocation; break;
+    case CSIDL_COMMON_DOCUMENTS:
+        location = QStandardPaths::DocumentsLocation;
+        break;
     case CSIDL_MYMUSIC:
-    case CSIDL_COMMON_MUSIC: location = QStandardPaths::MusicLocation; break;
+    case CSIDL_COMMON_MUSIC:
+        location = QStandardPaths::MusicLocation;
+        break;
     case CSIDL_MYVIDEO:
-    case CSIDL_COMMON_VIDEO: location = QStandardPaths::MoviesLocation; break;
+    case CSIDL_COMMON_VIDEO:
+        location = QStandardPaths::MoviesLocation;
+        break;
     case CSIDL_MYPICTURES:
-    case CSIDL_COMMON_PICTURES: location = QStandardPaths::PicturesLocation; break;
-    case CSIDL_APPDATA: location = QStandardPaths::GenericConfigLocation; break;
-    case CSIDL_LOCAL_APPDATA: location = QStandardPaths::GenericDataLocation; break;
-    case CSIDL_INTERNET_CACHE: location = QStandardPaths::GenericCacheLocation; break;
-    case CSIDL_PROFILE: location = QStandardPaths::HomeLocation; break;
-    default: return false;
+    case CSIDL_COMMON_PICTURES:
+        location = QStandardPaths::PicturesLocation;
+        break;
+    case CSIDL_APPDATA:
+        location = QStandardPaths::GenericConfigLocation;
+        break;
+    case CSIDL_LOCAL_APPDATA:
+        location = QStandardPaths::GenericDataLocation;
+        break;
+    case CSIDL_INTERNET_CACHE:
+        location = QStandardPaths::GenericCacheLocation;
+        break;
+    case CSIDL_PROFILE:
+        location = QStandardPaths::HomeLocation;
+        break;
+    default:
+        return false;
     }
     QString found = QStandardPaths::writableLocation(location);
     if (found.isEmpty() || !QDir::isAbsolutePath(found))
@@ -187,7 +206,9 @@ QString ExpandRelative(const QString &path)
 QString ResolveShortcut(const QString &fileName)
 {
     const QByteArray name = FsEncode(fileName);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (name.isEmpty() || ::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return {};
     char *resolved = ::realpath(name.constData(), nullptr);
@@ -200,7 +221,8 @@ QString ResolveShortcut(const QString &fileName)
 
 bool IsReadOnlyFolder(const QString &folder)
 {
-    const QString probe = IncludeSlash(folder) + QStringLiteral(".Tmp$$$%1-%2").arg(tickCount()).arg(::getpid());
+    const QString probe =
+        IncludeSlash(folder) + QStringLiteral(".Tmp$$$%1-%2").arg(tickCount()).arg(::getpid());
     const QByteArray name = FsEncode(probe);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)

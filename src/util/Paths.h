@@ -26,7 +26,10 @@ enum Csidl : int {
 // The native file-path delimiter.
 inline constexpr QChar PathDelim = u'/';
 
-inline bool IsPathDelim(QChar c) { return c == u'/' || c == u'\\'; }
+inline bool IsPathDelim(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
 
 // Folder of the running executable, ending in the delimiter.
 QString ExeDir();

@@ -100,21 +100,31 @@ TCustomWizard::TCustomWizard(QWidget *parent) : QDialog(parent)
     bottom->addStretch(1);
     pnButtons_ = new QWidget(pnBottom_);
     pnButtons_->setObjectName(QStringLiteral("pnButtons"));
-    pnButtons_->setFixedSize(354, 35);
+    pnButtons_->setMinimumWidth(354);
+    pnButtons_->setFixedHeight(35);
     bottom->addWidget(pnButtons_);
     main->addWidget(pnBottom_);
 
-    auto makeButton = [this](const char *name, const QString &caption, int x) {
+    // The buttons are 75 pixels wide and grow with a longer caption (a translation), so that no
+    // caption is cut; the row keeps its place at the right.
+    auto *row = new QHBoxLayout(pnButtons_);
+    row->setContentsMargins(4, 5, 7, 5);
+    row->setSpacing(5);
+    auto makeButton = [this, row](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, pnButtons_);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, 5, 75, 25);
+        b->setMinimumWidth(75);
+        b->setFixedHeight(25);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         b->setAutoDefault(false);
+        row->addWidget(b);
         return b;
     };
-    bnBack_ = makeButton("bnBack", QStringLiteral("<< &Back"), 4);
-    bnNext_ = makeButton("bnNext", QStringLiteral("&Next >>"), 84);
-    bnFinish_ = makeButton("bnFinish", QStringLiteral("&Start!"), 192);
-    bnCancel_ = makeButton("bnCancel", QStringLiteral("&Cancel"), 272);
+    bnBack_ = makeButton("bnBack", QStringLiteral("<< &Back"));
+    bnNext_ = makeButton("bnNext", QStringLiteral("&Next >>"));
+    row->addSpacing(23);
+    bnFinish_ = makeButton("bnFinish", QStringLiteral("&Start!"));
+    bnCancel_ = makeButton("bnCancel", QStringLiteral("&Cancel"));
     bnNext_->setDefault(true);
     QFont bold = bnFinish_->font();
     bold.setBold(true);
@@ -410,15 +420,23 @@ void TCustomWizard::SetButtonState(TWizardButton button, bool enabled)
 
 void TCustomWizard::PaintPageBackground(QPainter &painter, const QRect &rect, const QPoint &origin)
 {
-    painter.drawImage(origin, background_, rect);
+    paintBackground();
+    // The source rectangle is in the image's own pixels.
+    const qreal ratio = background_.devicePixelRatio();
+    painter.drawImage(origin, background_,
+                      QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
 }
 
 void TCustomWizard::paintBackground()
 {
+    // At the screen's device-pixel ratio, so the gradient is not scaled up on a high-density screen.
     const QSize size = pg_->size().expandedTo(QSize(1, 1)).boundedTo(QSize(8192, 8192));
-    if (background_.size() == size)
+    const qreal ratio = std::clamp(devicePixelRatioF(), 1.0, 4.0);
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (background_.size() == pixels && background_.devicePixelRatio() == ratio)
         return;
-    background_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    background_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    background_.setDevicePixelRatio(ratio);
     QPainter painter(&background_);
     PaintSkinBackground(painter, QRect(QPoint(0, 0), size));
 }

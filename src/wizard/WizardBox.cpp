@@ -25,16 +25,33 @@ TxWizardBox::TxWizardBox(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+namespace {
+
+// An image covering Size at the screen's device-pixel ratio, so text and arrows are drawn at
+// the screen's own resolution instead of being scaled up afterwards.
+void fitImage(QImage &image, const QSize &size, qreal ratio)
+{
+    const QSize pixels = (QSizeF(size) * ratio).toSize().expandedTo(QSize(1, 1));
+    if (image.size() == pixels && image.devicePixelRatio() == ratio)
+        return;
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+}
+
+} // namespace
+
 void TxWizardBox::SetItemIndex(int index)
 {
     itemIndex_ = index;
-    const QSize size = this->size().expandedTo(QSize(1, 1));
-    if (buffer_.size() != size)
-        buffer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    render();
+    update();
+}
+
+void TxWizardBox::render()
+{
+    fitImage(buffer_, size().expandedTo(QSize(1, 1)), devicePixelRatioF());
     QPainter painter(&buffer_);
     DrawItems(painter);
-    painter.end();
-    update();
 }
 
 void TxWizardBox::UpdateGroups()
@@ -71,12 +88,13 @@ void TxWizardBox::UpdateGroups()
 
 void TxWizardBox::DrawItems(QPainter &painter)
 {
-    const QSize size =
-        painter.device() ? QSize(painter.device()->width(), painter.device()->height()) : this->size();
+    QPaintDevice *device = painter.device();
+    const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
+    // The painter works in device-independent pixels.
+    const QSize size = device ? (QSizeF(device->width(), device->height()) / ratio).toSize() : this->size();
     const QRect client(QPoint(0, 0), size);
     painter.setFont(font());
-    if (background_.size() != size)
-        background_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    fitImage(background_, size, ratio);
     {
         QPainter bg(&background_);
         PaintSkinBackground(bg, client);
@@ -131,7 +149,8 @@ void TxWizardBox::DrawItems(QPainter &painter)
             rowBottom -= 1;
             // The selected row shows the page background and runs into the page area.
             const QRect cut(QPoint(left, rowTop), QPoint(right - 1, rowBottom - 1));
-            painter.drawImage(cut.topLeft(), background_, cut);
+            painter.drawImage(cut.topLeft(), background_,
+                              QRectF(QPointF(cut.topLeft()) * ratio, QSizeF(cut.size()) * ratio));
             left += 8;
             isBold = true;
             color = activeColor_;
@@ -182,6 +201,9 @@ int TxWizardBox::HitTest(int y) const
 
 void TxWizardBox::paintEvent(QPaintEvent *)
 {
+    // Moved to a screen of another resolution: draw anew for it.
+    if (!buffer_.isNull() && buffer_.devicePixelRatio() != devicePixelRatioF())
+        render();
     QPainter painter(this);
     if (buffer_.isNull())
         painter.fillRect(rect(), palette().window());

@@ -84,6 +84,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Draws the items into the back buffer at the widget's device-pixel ratio.
+    void render();
+
     QList<TItem> pages_;
     int itemIndex_ = -1;
     QColor activeColor_ = Qt::black;

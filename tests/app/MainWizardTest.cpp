@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "app/AppSettings.h"
+
 #include "platform/devices/VolumeWatcher.h"
 #include "services/MessageBus.h"
 
@@ -97,9 +99,14 @@ TEST_F(MainWizardTest, StartWithoutPhotosReturnsToThePhotoPage)
         EXPECT_FALSE(photos->DroppedMode());
         EXPECT_EQ(photos->edFolder()->text(), path(folder));
         EXPECT_EQ(settings().PhotoFiles().Count(), 0);
+        // The page says why it is back, in its own area; the note goes once the page is left.
+        EXPECT_TRUE(photos->lblNote()->isVisible());
+        EXPECT_EQ(photos->lblNote()->text(), QString("No photos were found in %1.").arg(path(folder)));
+        EXPECT_TRUE(messages.isEmpty());
         // Back walks the steps before the photo page.
         back();
         EXPECT_EQ(page(), "SelectProject");
+        EXPECT_FALSE(photos->lblNote()->isVisible());
         delete window.data();
     }
 }
@@ -222,6 +229,34 @@ TEST_F(MainWizardTest, SwitchingTheLanguageRetranslatesEverything)
     window->SwitchLanguage("en");
     EXPECT_EQ(window->bnNext()->text(), "&Next >>");
     EXPECT_EQ(ticked(), QStringList{"en"});
+}
+
+TEST_F(MainWizardTest, TheLanguageChoiceIsUsedAtTheNextStart)
+{
+    UseLanguage("en");
+    open();
+    window->SwitchLanguage("fr");
+    EXPECT_TRUE(readFile(desktopXml()).contains("<language code=\"fr\" />"))
+        << readFile(desktopXml()).toStdString();
+    delete window.data();
+    env.reset();
+
+    // The next start: the environment asks for English, the saved choice wins.
+    UseLanguage("en");
+    startEnv();
+    EXPECT_TRUE(UseSavedLanguage(*env->Ini()));
+    EXPECT_EQ(GetCurrentLanguage(), "fr");
+    open();
+    EXPECT_EQ(window->bnNext()->text(), "&Suivant >");
+    delete window.data();
+    env.reset();
+
+    // A choice whose catalogue has gone leaves the environment's language.
+    UseLanguage("en");
+    writeFile(desktopXml(), "<language code=\"xx\"/>");
+    startEnv();
+    EXPECT_FALSE(UseSavedLanguage(*env->Ini()));
+    EXPECT_EQ(GetCurrentLanguage(), "en");
 }
 
 TEST_F(MainWizardTest, DefinitionThatIsNotXml)

@@ -1,5 +1,9 @@
 #include "AppFixture.h"
 
+#include "app/AppSettings.h"
+
+#include <QStandardPaths>
+
 using namespace kalido;
 using namespace kalido::test;
 
@@ -288,4 +292,35 @@ TEST_F(ProjectFilesTest, FurtherFormatsFromThePagesThroughAProjectFile)
         EXPECT_EQ(frame<TKDSelectMusicWizardFrame>()->cbMoreFormats()->isChecked(), ticked);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+TEST_F(ProjectFilesTest, DialogsStartInTheNaturalFolder)
+{
+    // Projects: the folder of the newest saved project that exists, then the last one used.
+    QDir().mkpath(path("Old"));
+    writeList({{"project", path("Old/a.kdp")}, {"project", path("Gone/b.kdp")}});
+    startEnv();
+    EXPECT_EQ(ProjectDialogFolder(env->Ini().get()), path("Old"));
+    toOptions();
+    saveAs(path("Shows/party"));
+    EXPECT_EQ(ProjectDialogFolder(env->Ini().get()), path("Shows"));
+
+    // Source pages: the folder typed, else Pictures or Music.
+    QString start;
+    AppDialogs().BrowseFolder = [&start](QWidget *, const QString &, const QString &s) {
+        start = s;
+        return QString();
+    };
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    window->StepBox()->SetItemIndex(2);
+    window->StepBoxChange();
+    auto *photos = frame<TKDSelectPhotoWizardFrame>();
+    ASSERT_NE(photos, nullptr);
+    for (const auto &[typed, expected] :
+         {std::pair{path("Old"), path("Old")}, std::pair{path("nowhere"), pictures},
+          std::pair{QString("3 files dropped"), pictures}}) {
+        photos->edFolder()->setText(typed);
+        emit photos->edFolder()->ButtonClick();
+        EXPECT_EQ(start, expected) << typed.toStdString();
+    }
 }

@@ -157,7 +157,13 @@ TEST_F(WizardFixture, CaptionAndLayout)
     EXPECT_EQ(wizard->pnLeft()->width(), 149);
     EXPECT_EQ(wizard->pnBottom()->height(), 38);
     EXPECT_TRUE(wizard->pg()->tabBar()->isHidden());
-    EXPECT_EQ(wizard->bnNext()->geometry(), QRect(84, 5, 75, 25));
+    // 75 pixels wide at least, wider when the style or the caption needs it; Next follows Back.
+    const QRect back = wizard->bnBack()->geometry();
+    const QRect next = wizard->bnNext()->geometry();
+    EXPECT_EQ(back.topLeft(), QPoint(4, 5));
+    EXPECT_EQ(next.left(), back.right() + 1 + 5);
+    EXPECT_EQ(next.height(), 25);
+    EXPECT_GE(next.width(), std::max(75, wizard->bnNext()->sizeHint().width()));
     EXPECT_TRUE(wizard->bnFinish()->font().bold());
 }
 
