@@ -16,8 +16,10 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -151,6 +153,9 @@ void TMainWizardForm::bnFinishClick()
     const bool musicFromFolder = settings->MusicFiles().Count() == 0;
 
     auto *player = new TPreviewForm();
+    // The show goes to the screen the wizard stands on: the one holding its centre.
+    QScreen *here = QGuiApplication::screenAt(frameGeometry().center());
+    player->SetTargetScreen(here ? here : screen());
     lastShown_ = false;
     try {
         if (playerHook())

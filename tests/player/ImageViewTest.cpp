@@ -66,7 +66,7 @@ TEST_F(ImageViewTest, LoadsFitsAndRunsTransitions)
     EXPECT_EQ(loaded.takeFirst().at(0).toInt(), 0);
     view.RunTransition(5, 200);
     EXPECT_TRUE(view.TransitionRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!view.TransitionRunning(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.TransitionRunning(); }, 10000));
     frame = view.CurrentFrame();
     EXPECT_TRUE(near(frame.pixel(160, 120), Qt::blue)); // 100x200 fitted to 120x240
     EXPECT_EQ(frame.pixel(10, 120), qRgb(0, 0, 0));
