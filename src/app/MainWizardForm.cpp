@@ -16,10 +16,8 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -154,8 +152,7 @@ void TMainWizardForm::bnFinishClick()
 
     auto *player = new TPreviewForm();
     // The show goes to the screen the wizard stands on: the one holding its centre.
-    QScreen *here = QGuiApplication::screenAt(frameGeometry().center());
-    player->SetTargetScreen(here ? here : screen());
+    player->SetTargetScreen(TPreviewForm::ScreenOf(this));
     lastShown_ = false;
     try {
         if (playerHook())

@@ -210,6 +210,18 @@ void TPreviewForm::placeOverlays()
         w->raise();
 }
 
+QScreen *TPreviewForm::ScreenOf(const QWidget *window)
+{
+    const QPoint centre = window->frameGeometry().center();
+    // Screens of separate X screens share coordinates: the window's own screen comes first.
+    QScreen *own = window->screen();
+    if (own && own->geometry().contains(centre))
+        return own;
+    if (QScreen *here = QGuiApplication::screenAt(centre))
+        return here;
+    return own ? own : QGuiApplication::primaryScreen();
+}
+
 int TPreviewForm::DisplayTimeMs(int timeout)
 {
     return int(std::clamp<qint64>(qint64(timeout) * 1000, 1000, INT_MAX));

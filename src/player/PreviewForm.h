@@ -67,6 +67,8 @@ public:
     // Installs the factory every later TPreviewForm uses for its music (process-wide).
     static void SetMusicFactory(TPreviewMusicFactory factory);
 
+    // The screen holding the centre of window (the one a user would say it stands on).
+    static QScreen *ScreenOf(const QWidget *window);
     // The screen the show covers; the primary screen when not set or gone.
     void SetTargetScreen(QScreen *screen) { targetScreen_ = screen; }
     // Replaces the folder scan of Run (tests slow it down or feed it by hand).
