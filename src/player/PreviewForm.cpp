@@ -406,7 +406,7 @@ void TPreviewForm::showPrepared(bool onTime)
 
 void TPreviewForm::prepareNext()
 {
-    if (closing_ || request_ != Request::None || prepared_ >= 0)
+    if (!prepareAhead_ || closing_ || request_ != Request::None || prepared_ >= 0)
         return;
     const QList<int> next = candidatesFrom(photoIndex_);
     if (!next.isEmpty())
@@ -463,7 +463,7 @@ void TPreviewForm::photosFound(const QStringList &files)
     for (const QString &file : files)
         photos.Add(file);
     entries_.resize(size_t(photos.Count()), Entry::Unknown);
-    if (request_ == Request::None && prepared_ < 0) {
+    if (request_ == Request::None && prepared_ < 0 && (prepareAhead_ || advanceWanted_)) {
         const QList<int> next = candidatesFrom(photoIndex_);
         if (!next.isEmpty())
             load(Request::Ahead, next);

@@ -98,6 +98,10 @@ public:
     QLabel *KeysPanel() const { return keysPanel_; }
     QWidget *PauseMark() const { return pauseMark_; }
 
+    // Off: each photo is read when it is due, the photo timer stopped meanwhile (the rhythm's
+    // anchor in the measurements). On by default.
+    void SetPrepareAhead(bool on) { prepareAhead_ = on; }
+
     // Effect numbers come from this function; tests replace it to make the order predictable.
     void SetEffectChooser(std::function<int()> chooser) { chooseEffect_ = std::move(chooser); }
 
@@ -191,6 +195,7 @@ private:
     // The next photo is due (timer or key) but not ready yet.
     bool advanceWanted_ = false;
     bool paused_ = false;
+    bool prepareAhead_ = true;
     bool scanning_ = false;
     bool musicPending_ = false;
     bool musicStarted_ = false;
