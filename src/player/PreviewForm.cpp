@@ -56,9 +56,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(255, 255, 255, 50));
+        p.setBrush(QColor(32, 32, 32, 170));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 120));
-        p.drawRoundedRect(rect(), 6, 6);
         p.setBrush(QColor(255, 255, 255, 200));
         p.drawRect(QRectF(11, 9, 5, 18));
         p.drawRect(QRectF(20, 9, 5, 18));
@@ -69,8 +70,10 @@ QLabel *overlayLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #f0f0f0; background: rgba(0, 0, 0, 150); "
-                                        "border-radius: 6px; padding: 6px 12px; }"));
+    // Dark grey with a faint rim, so that it reads on the black around a photo too.
+    label->setStyleSheet(QStringLiteral("QLabel { color: #f0f0f0; background: rgba(32, 32, 32, 170); "
+                                        "border: 1px solid rgba(255, 255, 255, 50); border-radius: 6px; "
+                                        "padding: 6px 12px; }"));
     label->hide();
     return label;
 }
@@ -442,7 +445,10 @@ void TPreviewForm::PhotoLoaded(int candidate)
 
     if (kind == Request::Jump) {
         // The photo asked for is gone; the show goes on from where it was.
-        prepareNext();
+        if (advanceWanted_)
+            advance(false);
+        else
+            prepareNext();
         return;
     }
     // Nothing readable among these: try the entries after them.
