@@ -304,6 +304,12 @@ void TPreviewForm::Run(TKDProperties *settings)
     setWindowState(windowState() | Qt::WindowFullScreen);
     placeOverlays();
     view_->setFocus();
+    // The keys must work from the first photo on, also without a window manager to give the
+    // new window the focus.
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
     exec();
     FinishShow();
 }

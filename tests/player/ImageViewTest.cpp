@@ -82,7 +82,7 @@ void whenShowing(TPreviewForm &form, TKDProperties &settings, std::function<void
 {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (form.isVisible()) {
+        if (form.isVisible() && form.isActiveWindow()) {
             poll.stop();
             action();
         }

@@ -121,6 +121,9 @@ protected:
         return names;
     }
 
+    // The show's window is up and takes keys.
+    static bool showing(const TPreviewForm &form) { return form.isVisible() && form.isActiveWindow(); }
+
     // Runs the show and calls each action once, from inside it, in turn as soon as its ready()
     // holds.
     struct Phase
@@ -395,7 +398,7 @@ TEST_F(PreviewFormTest, KeysStepPauseAndJump)
     };
     QStringList trace;
     runAndAct(
-        *form, settings, [&] { return form->isVisible(); },
+        *form, settings, [&] { return showing(*form); },
         [&] {
             for (const Step &s : steps) {
                 SCOPED_TRACE(QKeySequence(s.key).toString().toStdString() + " then " + s.onScreen);
@@ -430,7 +433,7 @@ TEST_F(PreviewFormTest, PauseHoldsThePhoto)
     auto form = makeForm({"1.jpg", "2.jpg"});
     settings.SetTimeout(1);
     runAndAct(
-        *form, settings, [&] { return form->isVisible(); },
+        *form, settings, [&] { return showing(*form); },
         [&] {
             QTest::keyClick(form.get(), Qt::Key_Space);
             QTest::qWait(1500);
@@ -461,7 +464,7 @@ TEST_F(PreviewFormTest, KeysWhileTheNextPhotoIsLate)
                     EXPECT_FALSE(form->Shown());
                     view->answer();
                 }},
-               {[&] { return form->isVisible(); },
+               {[&] { return showing(*form); },
                 [&] {
                     EXPECT_EQ(shownNames(), QStringList{"1.jpg"});
                     ASSERT_TRUE(view->pending); // 2.jpg being prepared
@@ -543,7 +546,7 @@ TEST_F(PreviewFormTest, ScanFeedsTheShowWhileItRuns)
     form->SetPhotoLister(gate.lister());
     gate.feed({dir.filePath("photos/a.jpg"), dir.filePath("photos/bad.jpg")});
     runAndAct(
-        *form, settings, [&] { return form->isVisible(); },
+        *form, settings, [&] { return showing(*form); },
         [&] {
             EXPECT_TRUE(form->Scanning());
             EXPECT_EQ(shownNames(), QStringList{"a.jpg"});
@@ -578,7 +581,7 @@ TEST_F(PreviewFormTest, EscapeDuringTheScan)
         if (afterFirst)
             gate.feed({dir.filePath("photos/a.jpg")});
         runAndAct(
-            *form, settings, [&] { return afterFirst ? form->isVisible() : true; },
+            *form, settings, [&] { return afterFirst ? showing(*form) : true; },
             [&] { QTest::keyClick(afterFirst ? static_cast<QWidget *>(form.get()) : view, Qt::Key_Escape); });
         EXPECT_EQ(form->Shown(), afterFirst);
         form.reset(); // waits for the scan's thread
@@ -612,19 +615,34 @@ TEST_F(PreviewFormTest, FolderVanishesWhileScanned)
     EXPECT_FALSE(form->isVisible());
 }
 
-// The info line and the keys panel; the menu offers every key with its shortcut.
+// The info line (with the date taken from the photo's EXIF data) and the keys panel; the menu
+// offers every key with its shortcut.
 TEST_F(PreviewFormTest, InfoLineKeysPanelAndMenu)
 {
+    // A JPEG start whose EXIF block holds only DateTime, 2021:07:08 09:10:11.
+    const QByteArray tiff =
+        QByteArray("II*\0\x08\0\0\0\x01\0\x32\x01\x02\0\x14\0\0\0\x1a\0\0\0\0\0\0\0", 26) +
+        QByteArray("2021:07:08 09:10:11", 20);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    kalido::test::writeFile(dir.filePath("2.jpg"), QByteArray("\xff\xd8\xff\xe1\0", 5) +
+                                                       char(app1.size() + 2) + app1 +
+                                                       QByteArray("\xff\xd9", 2));
     addPhotos({"1.jpg", "2.jpg"});
     auto form = makeForm({"1.jpg", "2.jpg"});
     runAndAct(
-        *form, settings, [&] { return form->isVisible(); },
+        *form, settings, [&] { return showing(*form); },
         [&] {
             QTest::keyClick(form.get(), Qt::Key_Right);
             QTest::keyClick(form.get(), Qt::Key_I);
             ASSERT_TRUE(form->InfoLine()->isVisible());
             EXPECT_TRUE(form->InfoLine()->text().startsWith("2.jpg"));
             EXPECT_TRUE(form->InfoLine()->text().endsWith("2 / 2"));
+            const QString taken =
+                QLocale().toString(QDateTime(QDate(2021, 7, 8), QTime(9, 10, 11)), QLocale::ShortFormat);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->InfoLine()->text().contains(taken); }, 10000))
+                << form->InfoLine()->text().toStdString();
+            QTest::keyClick(form.get(), Qt::Key_Left); // 1.jpg: no file, no date
+            EXPECT_EQ(form->InfoLine()->text(), QStringLiteral("1.jpg   ·   1 / 2"));
             QTest::keyClick(form.get(), Qt::Key_I);
             EXPECT_FALSE(form->InfoLine()->isVisible());
             QTest::keyClick(form.get(), Qt::Key_F1);
