@@ -5,7 +5,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/<dir>/bench/player/player_figures [--quick]
 //
-// --quick: 10 photos for the rhythm and 30 for the memory (a smoke run). Each figure is taken in
+// --quick: 10 photos for the rhythm and 30 for the memory (a smoke run); --only rhythm|start|memory
+// takes one group of figures. Each figure is taken in
 // a child process of its own, so that peak memory and caches are the show's alone.
 #include <vips/vips8>
 
@@ -164,8 +165,12 @@ int runShow(const QString &folder, bool recurse, bool prepare, int stopAfterMs)
 
 struct ShowResult
 {
+    bool ran = false;
     bool ok = false;
-    double seconds = 0, startMs = 0, stallMs = 0, busyMs = 0;
+    double seconds = 0;
+    double startMs = 0;
+    double stallMs = 0;
+    double busyMs = 0;
     int transitions = 0;
     long peakKb = 0;
 };
@@ -177,11 +182,18 @@ ShowResult child(const QStringList &args)
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
     ShowResult r;
+    r.ran = true;
     const QStringList f =
         QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ', Qt::SkipEmptyParts);
     if (p.exitCode() == 0 && f.size() == 6)
-        r = {true,         f[0].toDouble(), f[2].toDouble(), f[3].toDouble(), f[5].toDouble(),
-             f[1].toInt(), f[4].toLong()};
+        r = {.ran = true,
+             .ok = true,
+             .seconds = f[0].toDouble(),
+             .startMs = f[2].toDouble(),
+             .stallMs = f[3].toDouble(),
+             .busyMs = f[5].toDouble(),
+             .transitions = f[1].toInt(),
+             .peakKb = f[4].toLong()};
     return r;
 }
 
@@ -228,48 +240,65 @@ int main(int argc, char **argv)
     makeShowFolder(memory, sources, memoryCount);
     makeTree(tree, sources);
 
-    std::fprintf(stderr, "rhythm (%d s each)\n", rhythmCount);
-    const ShowResult prepared = child({"--show", rhythm, "0", "1", "0"});
-    const ShowResult anchor = child({"--show", rhythm, "0", "0", "0"});
-    std::fprintf(stderr, "Start! on the tree, warm\n");
-    child({"--show", tree, "1", "1", "2000"}); // warms the cache
-    const ShowResult warm = child({"--show", tree, "1", "1", "10000"});
-    std::fprintf(stderr, "Start! on the tree, after dropping the page cache\n");
-    const bool dropped = dropCaches();
-    const ShowResult cold = child({"--show", tree, "1", "1", "10000"});
-    std::fprintf(stderr, "memory (%d s)\n", memoryCount);
-    const ShowResult mem = child({"--show", memory, "0", "1", "0"});
+    // --only rhythm|start|memory takes one group of figures (the others print as not run).
+    const QString only = args.indexOf("--only") >= 0 ? args.value(args.indexOf("--only") + 1) : QString();
+    const auto wanted = [&](const char *group) { return only.isEmpty() || only == QLatin1String(group); };
+    ShowResult prepared, anchor, warm, cold, mem;
+    bool dropped = false;
+    if (wanted("rhythm")) {
+        std::fprintf(stderr, "rhythm (%d s each)\n", rhythmCount);
+        prepared = child({"--show", rhythm, "0", "1", "0"});
+        anchor = child({"--show", rhythm, "0", "0", "0"});
+    }
+    if (wanted("start")) {
+        std::fprintf(stderr, "Start! on the tree, warm\n");
+        child({"--show", tree, "1", "1", "2000"}); // warms the cache
+        warm = child({"--show", tree, "1", "1", "10000"});
+        std::fprintf(stderr, "Start! on the tree, after dropping the page cache\n");
+        dropped = dropCaches();
+        cold = child({"--show", tree, "1", "1", "10000"});
+    }
+    if (wanted("memory")) {
+        std::fprintf(stderr, "memory (%d s)\n", memoryCount);
+        mem = child({"--show", memory, "0", "1", "0"});
+    }
 
-    const auto ratio = [&](const ShowResult &r) {
-        return r.ok ? QString::asprintf("%.4f (%d photos, %.2f s)", r.seconds / rhythmCount, r.transitions,
-                                        r.seconds)
-                    : QStringLiteral("failed");
+    // A figure of r as text, or why there is none.
+    const auto figure = [](const ShowResult &r, const QString &value) {
+        return !r.ran ? QStringLiteral("not run") : r.ok ? value : QStringLiteral("failed");
     };
+    const auto ratio = [&](const ShowResult &r) {
+        return figure(r, QString::asprintf("%.4f (%d photos, %.2f s)", r.seconds / rhythmCount, r.transitions,
+                                           r.seconds));
+    };
+    const auto stall = [&](const ShowResult &r) {
+        return figure(
+            r, QString::asprintf("%.1f ms (GUI thread busy %.1f ms of it at most)", r.stallMs, r.busyMs));
+    };
+    const auto start = [&](const ShowResult &r) {
+        return figure(r, QString::asprintf("%.0f ms", r.startMs));
+    };
+    const QString coldStart =
+        cold.ran && !dropped ? QStringLiteral("not measured (needs root)") : start(cold);
+    const QString coldStall = cold.ran && !dropped ? QStringLiteral("-") : stall(cold);
+    const QString memoryFigure =
+        figure(mem, QString::asprintf("%.0f MB (%d photos shown)", mem.peakKb / 1024.0, mem.transitions));
     std::printf("| figure | measured | goal |\n|---|---|---|\n");
     std::printf("| rhythm, %d photos of 24 MP at 1 s, prepared ahead: (first transition to close) / %d s | "
                 "%s | <= 1.01 |\n",
                 rhythmCount, rhythmCount, qPrintable(ratio(prepared)));
     std::printf("| rhythm, read when due (anchor) | %s | |\n", qPrintable(ratio(anchor)));
     std::printf("| Start! to first photo, 100,000 files / 60,000 photos, warm | %s | <= 500 ms |\n",
-                warm.ok ? qPrintable(QString::asprintf("%.0f ms", warm.startMs)) : "failed");
+                qPrintable(start(warm)));
     std::printf("| Start! to first photo, after dropping the page cache | %s | <= 1000 ms |\n",
-                !dropped  ? "not measured (needs root)"
-                : cold.ok ? qPrintable(QString::asprintf("%.0f ms", cold.startMs))
-                          : "failed");
-    const auto stall = [](const ShowResult &r) {
-        return r.ok
-                   ? QString::asprintf("%.1f ms (GUI thread busy %.1f ms of it at most)", r.stallMs, r.busyMs)
-                   : QStringLiteral("-");
-    };
+                qPrintable(coldStart));
     std::printf("| longest GUI stall, Start! and first 10 s, warm | %s | <= 50 ms |\n",
                 qPrintable(stall(warm)));
     std::printf("| longest GUI stall, Start! and first 10 s, cold | %s | <= 50 ms |\n",
-                dropped ? qPrintable(stall(cold)) : "-");
+                qPrintable(coldStall));
     std::printf("| longest GUI stall during the %d-photo rhythm show | %s | <= 50 ms |\n", rhythmCount,
                 qPrintable(stall(prepared)));
     std::printf("| peak memory, %d photos of 24 MP at 1 s | %s | < 250 MB |\n", memoryCount,
-                mem.ok ? qPrintable(QString::asprintf("%.0f MB (%d photos shown)", mem.peakKb / 1024.0,
-                                                      mem.transitions))
-                       : "failed");
+                qPrintable(memoryFigure));
     return 0;
 }
