@@ -157,6 +157,8 @@ void TMainWizardForm::bnFinishClick()
     const bool musicFromFolder = settings->MusicFiles().Count() == 0;
 
     auto *player = new TPreviewForm();
+    // The show goes to the screen the wizard stands on: the one holding its centre.
+    player->SetTargetScreen(TPreviewForm::ScreenOf(this));
     lastShown_ = false;
     try {
         if (playerHook())

@@ -65,6 +65,7 @@ void TImageView::LoadFirstPicture(const QStringList &paths)
 {
     if (cancel_)
         *cancel_ = true;
+    prepared_ = QImage();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancel_ = cancel;
     const quint64 generation = ++generation_;
@@ -96,15 +97,19 @@ void TImageView::loadDone(quint64 generation, const Outcome &outcome)
     if (generation != generation_)
         return;
     cancel_.reset();
-    if (outcome.index >= 0) {
-        picture_ = outcome.picture;
-        current_ = compose(picture_);
-    }
+    // The picture waits off screen until RunTransition: it may be prepared a whole display time
+    // before it is due.
+    prepared_ = outcome.index >= 0 ? outcome.picture : QImage();
     emit LoadFinished(outcome.index);
 }
 
 void TImageView::RunTransition(int effect, int durationMs)
 {
+    if (!prepared_.isNull()) {
+        picture_ = std::move(prepared_);
+        prepared_ = QImage();
+        current_ = compose(picture_);
+    }
     if (current_.isNull())
         current_ = compose(picture_);
     transition_ = CreateTransition(effect);

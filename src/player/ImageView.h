@@ -49,6 +49,8 @@ private:
     void step();
 
     QImage picture_;
+    // The last picture loaded, not yet on screen.
+    QImage prepared_;
     QImage current_;
     QImage start_;
     mutable QImage frame_;

@@ -18,8 +18,9 @@ public:
     // Keeps what is on screen now as the first frame of the next transition.
     virtual void CaptureStartFrame() = 0;
     // Loads the entries of paths in order, stopping at the first one that is a picture, which
-    // becomes the picture shown after the next transition. The answer comes later through
-    // LoadFinished, on the GUI thread; a new request replaces a pending one.
+    // becomes the picture shown by the next RunTransition; until then the screen does not
+    // change. The answer comes later through LoadFinished, on the GUI thread; a new request
+    // replaces a pending one and drops a picture loaded but not yet shown.
     virtual void LoadFirstPicture(const QStringList &paths) = 0;
     // Runs transition effect (1 to TransitionCount) from the captured frame to the loaded
     // picture over durationMs.

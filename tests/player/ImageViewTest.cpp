@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,7 +67,7 @@ TEST_F(ImageViewTest, LoadsFitsAndRunsTransitions)
     EXPECT_EQ(loaded.takeFirst().at(0).toInt(), 0);
     view.RunTransition(5, 200);
     EXPECT_TRUE(view.TransitionRunning());
-    QTRY_VERIFY_WITH_TIMEOUT(!view.TransitionRunning(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.TransitionRunning(); }, 10000));
     frame = view.CurrentFrame();
     EXPECT_TRUE(near(frame.pixel(160, 120), Qt::blue)); // 100x200 fitted to 120x240
     EXPECT_EQ(frame.pixel(10, 120), qRgb(0, 0, 0));
@@ -76,7 +77,27 @@ TEST_F(ImageViewTest, LoadsFitsAndRunsTransitions)
     EXPECT_EQ(loaded.takeFirst().at(0).toInt(), -1);
 }
 
-// A whole show on the real surface: two photos and a bad file, then the window closes by itself.
+// Runs the show and calls action once, from inside it, when the window is up.
+void whenShowing(TPreviewForm &form, TKDProperties &settings, std::function<void()> action)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (form.isVisible() && form.isActiveWindow()) {
+            poll.stop();
+            action();
+        }
+    });
+    poll.start(1);
+    form.Run(&settings);
+}
+
+QRgb centre(const QImage &frame)
+{
+    return frame.pixel(frame.width() / 2, frame.height() / 2);
+}
+
+// A whole show on the real surface: the photo after the one on screen is prepared while it is
+// shown (text.jpg passed over), and the window closes by itself after the last.
 TEST_F(ImageViewTest, ShowOfRealPictures)
 {
     TKDProperties settings;
@@ -88,17 +109,56 @@ TEST_F(ImageViewTest, ShowOfRealPictures)
     ASSERT_NE(view, nullptr);
     QList<int> answers;
     QObject::connect(view, &TPhotoView::LoadFinished, [&](int index) { answers << index; });
-    QTimer::singleShot(0, &form, [&] {
-        QSignalSpy loaded(view, &TPhotoView::LoadFinished);
+    whenShowing(form, settings, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 10000)); // blue prepared
+        EXPECT_TRUE(near(centre(view->CurrentFrame()), Qt::red) || view->TransitionRunning());
         form.tmrImageTimer();
-        loaded.wait(10000);
         form.tmrImageTimer(); // nothing left: closes
     });
-    form.Run(&settings);
     EXPECT_TRUE(form.Shown());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(answers, (QList<int>{0, 1})); // red first; then text.jpg passed over for blue
-    EXPECT_TRUE(
-        near(view->CurrentFrame().pixel(view->CurrentFrame().width() / 2, view->CurrentFrame().height() / 2),
-             Qt::blue));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->TransitionRunning(); }, 10000));
+    EXPECT_TRUE(near(centre(view->CurrentFrame()), Qt::blue));
+}
+
+// Keys on a real window while transitions run; a prepared photo deleted before it is due is
+// still shown (it was read), and one deleted before ← brings it back is passed over.
+TEST_F(ImageViewTest, KeysDuringTransitionsAndDeletedPhotos)
+{
+    writePicture("green.jpg", QSize(120, 90), Qt::green);
+    TKDProperties settings;
+    settings.SetMusicSource(QString());
+    for (const char *name : {"red.jpg", "text.jpg", "blue.jpg", "green.jpg"})
+        settings.PhotoFiles().Add(path(name));
+    TPreviewForm form;
+    auto *view = qobject_cast<TImageView *>(form.View());
+    int loads = 0;
+    QObject::connect(view, &TPhotoView::LoadFinished, [&] { ++loads; });
+    QList<int> onScreen;
+    whenShowing(form, settings, [&] {
+        onScreen << form.CurrentIndex();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loads == 2; }, 10000)); // blue prepared
+        ASSERT_TRUE(QFile::remove(path("blue.jpg")));
+        QTest::keyClick(&form, Qt::Key_Right);
+        onScreen << form.CurrentIndex();
+        EXPECT_TRUE(view->TransitionRunning());
+        // → again, at once, while blue enters and green is still being read.
+        QTest::keyClick(&form, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentIndex() == 3; }, 10000));
+        onScreen << form.CurrentIndex();
+        // ← during green's transition: blue is gone, so red comes back.
+        QTest::keyClick(&form, Qt::Key_Left);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentIndex() == 0; }, 10000));
+        onScreen << form.CurrentIndex();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->TransitionRunning(); }, 10000));
+        EXPECT_TRUE(near(centre(view->CurrentFrame()), Qt::red));
+        // Onward from red: text.jpg and the deleted blue.jpg are passed over.
+        QTest::keyClick(&form, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentIndex() == 3; }, 10000));
+        onScreen << form.CurrentIndex();
+        QTest::keyClick(&form, Qt::Key_Right); // after the last: the show ends
+    });
+    EXPECT_EQ(onScreen, (QList<int>{0, 2, 3, 0, 3}));
+    EXPECT_FALSE(form.isVisible());
 }

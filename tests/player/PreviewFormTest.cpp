@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,7 +17,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 using namespace kalido;
 
@@ -28,27 +34,39 @@ class FakeView : public TPhotoView
 {
 public:
     QSet<QString> pictures; // file names that load
-    QStringList shown;      // full paths that were loaded, in order
+    QStringList shown;      // full paths put on screen, in order
+    QString prepared;       // the picture loaded and waiting for its transition
     QList<int> effects;
     QList<QStringList> requests;
     int captures = 0;
     bool holdLoads = false;
+    bool pending = false;
 
     void CaptureStartFrame() override { ++captures; }
     void LoadFirstPicture(const QStringList &paths) override
     {
         requests << paths;
+        prepared.clear();
+        pending = true;
         if (!holdLoads)
             answer();
     }
-    void RunTransition(int effect, int) override { effects << effect; }
+    void RunTransition(int effect, int) override
+    {
+        effects << effect;
+        shown << prepared;
+        prepared.clear();
+    }
 
     void answer()
     {
+        if (!pending)
+            return;
+        pending = false;
         const QStringList paths = requests.last();
         for (int i = 0; i < paths.size(); ++i) {
             if (pictures.contains(QFileInfo(paths[i]).fileName())) {
-                shown << paths[i];
+                prepared = paths[i];
                 emit LoadFinished(i);
                 return;
             }
@@ -103,6 +121,37 @@ protected:
         return names;
     }
 
+    // The show's window is up and takes keys.
+    static bool showing(const TPreviewForm &form) { return form.isVisible() && form.isActiveWindow(); }
+
+    // Runs the show and calls each action once, from inside it, in turn as soon as its ready()
+    // holds.
+    struct Phase
+    {
+        std::function<bool()> ready;
+        std::function<void()> action;
+    };
+    static void runPhases(TPreviewForm &form, TKDProperties &settings, std::vector<Phase> phases)
+    {
+        QTimer poll;
+        size_t next = 0;
+        QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+            if (next < phases.size() && phases[next].ready()) {
+                poll.stop(); // an action may run an event loop of its own
+                phases[next++].action();
+                if (next < phases.size())
+                    poll.start(1);
+            }
+        });
+        poll.start(1);
+        form.Run(&settings);
+    }
+    static void runAndAct(TPreviewForm &form, TKDProperties &settings, std::function<bool()> ready,
+                          std::function<void()> action)
+    {
+        runPhases(form, settings, {{std::move(ready), std::move(action)}});
+    }
+
     QTemporaryDir dir;
     TKDProperties settings;
     FakeView *view = nullptr;
@@ -137,7 +186,7 @@ TEST_F(PreviewFormTest, ShowsReadablePhotosInOrderAndClosesAfterTheLast)
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->Shown());
     EXPECT_EQ(view->effects, (QList<int>{1, 2, 3}));
-    EXPECT_EQ(view->captures, 4); // one per step, the closing step included
+    EXPECT_EQ(view->captures, 3); // one per transition
     // The folder entry never reaches the view.
     for (const QStringList &request : view->requests)
         for (const QString &path : request)
@@ -154,7 +203,7 @@ TEST_F(PreviewFormTest, EscapeAndTheMenuClose)
     } cases[] = {
         {"Escape", [](TPreviewForm &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
         {"Close item", [](TPreviewForm &f) { f.CloseAction()->trigger(); }},
-        {"right-click Close", [](TPreviewForm &f) { f.PopupMenu()->actions().constFirst()->trigger(); }},
+        {"right-click Close", [](TPreviewForm &f) { f.PopupMenu()->actions().constLast()->trigger(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +218,7 @@ TEST_F(PreviewFormTest, EscapeAndTheMenuClose)
         EXPECT_FALSE(form->ImageTimer()->isActive());
     }
     auto form = makeForm({});
-    for (QAction *item : {form->CloseAction(), form->PopupMenu()->actions().constFirst()}) {
+    for (QAction *item : {form->CloseAction(), form->PopupMenu()->actions().constLast()}) {
         EXPECT_EQ(item->text(), "Close");
         EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_Escape));
     }
@@ -181,9 +230,12 @@ TEST_F(PreviewFormTest, CloseWhileThePictureLoads)
 {
     addPhotos({"1.jpg", "2.jpg"});
     auto form = makeForm({"1.jpg", "2.jpg"});
+    view->holdLoads = true;
     QTimer::singleShot(0, form.get(), [&] {
-        view->holdLoads = true;
+        view->answer(); // the first photo
+        // The second is being prepared and is late: the timer waits for it.
         form->tmrImageTimer();
+        EXPECT_FALSE(form->ImageTimer()->isActive());
         QTest::keyClick(form.get(), Qt::Key_Escape);
     });
     form->Run(&settings);
@@ -230,9 +282,11 @@ TEST_F(PreviewFormTest, EmptyListsAreFilledFromTheSourceFolders)
         settings.SetPhotoSource(dir.filePath("photos"));
         settings.SetPhotoSubFolders(sub);
         settings.SetMusicSource(sub ? dir.filePath("music") : QString());
+        musicLog.clear();
         auto form = makeForm({"a.jpg", "b.TIF"});
-        QTimer::singleShot(0, form.get(), [&] { form->miViewCloseClick(); });
-        form->Run(&settings);
+        runAndAct(
+            *form, settings, [&] { return form->isVisible() && !form->Scanning() && !musicLog.isEmpty(); },
+            [&] { form->miViewCloseClick(); });
         EXPECT_EQ(settings.PhotoFiles().Count(), sub ? 2 : 1);
         EXPECT_EQ(settings.MusicFiles().Count(), sub ? 1 : 0);
     }
@@ -293,15 +347,15 @@ TEST_F(PreviewFormTest, NothingToShowOpensNoWindow)
         settings.SetPhotoSource(c.source);
         auto form = makeForm({});
         bool opened = false;
-        QTimer::singleShot(0, form.get(), [&] {
-            opened = form->isVisible();
-            form->miViewCloseClick();
-        });
-        form->Run(&settings);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, form.get(), [&] { opened |= form->isVisible(); });
+        watch.start(1);
+        form->Run(&settings); // ends by itself
         QCoreApplication::processEvents();
         EXPECT_FALSE(opened);
         EXPECT_FALSE(form->Shown());
-        EXPECT_EQ(musicLog, c.entries.isEmpty() ? QStringList{} : QStringList{"closed 0"});
+        // The music never started; it is told the show is over except when nothing was tried.
+        EXPECT_EQ(musicLog, c.source.isEmpty() ? QStringList{} : QStringList{"closed 0"});
     }
 }
 
@@ -342,4 +396,295 @@ TEST_F(PreviewFormTest, SecondShowWorks)
         EXPECT_TRUE(form->Shown());
         EXPECT_EQ(shownNames(), QStringList{"1.jpg"});
     }
+}
+
+// Each key's effect on the order, the prepared photo and the timer. 3.jpg is not a picture and
+// is never shown; the photo prepared is always the one after the photo on screen.
+TEST_F(PreviewFormTest, KeysStepPauseAndJump)
+{
+    addPhotos({"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
+    auto form = makeForm({"1.jpg", "2.jpg", "4.jpg", "5.jpg"});
+    settings.SetTimeout(2);
+    struct Step
+    {
+        Qt::Key key;
+        const char *onScreen; // after the key
+        const char *prepared; // empty: nothing left to prepare
+        bool paused;
+        bool timerOn;
+    } steps[] = {
+        {Qt::Key_Left, "1.jpg", "2.jpg", false, true}, // nothing before the first
+        {Qt::Key_Home, "1.jpg", "2.jpg", false, true}, // already there
+        {Qt::Key_Right, "2.jpg", "4.jpg", false, true},
+        {Qt::Key_PageDown, "4.jpg", "5.jpg", false, true}, // 3.jpg passed over
+        {Qt::Key_Left, "2.jpg", "4.jpg", false, true},     // back over 3.jpg too
+        {Qt::Key_Space, "2.jpg", "4.jpg", true, false},
+        {Qt::Key_Right, "4.jpg", "5.jpg", true, false}, // stepping keeps the pause
+        {Qt::Key_PageUp, "2.jpg", "4.jpg", true, false},
+        {Qt::Key_Space, "2.jpg", "4.jpg", false, true},
+        {Qt::Key_Right, "4.jpg", "5.jpg", false, true},
+        {Qt::Key_Home, "1.jpg", "2.jpg", false, true},
+        {Qt::Key_PageDown, "2.jpg", "4.jpg", false, true},
+    };
+    QStringList trace;
+    runAndAct(
+        *form, settings, [&] { return showing(*form); },
+        [&] {
+            for (const Step &s : steps) {
+                SCOPED_TRACE(QKeySequence(s.key).toString().toStdString() + " then " + s.onScreen);
+                QTest::keyClick(form.get(), s.key);
+                EXPECT_EQ(QFileInfo(view->shown.constLast()).fileName(), s.onScreen);
+                EXPECT_EQ(QFileInfo(view->prepared).fileName(), s.prepared);
+                EXPECT_EQ(form->Paused(), s.paused);
+                EXPECT_EQ(form->PauseMark()->isVisible(), s.paused);
+                EXPECT_EQ(form->ImageTimer()->isActive(), s.timerOn);
+                EXPECT_EQ(form->ImageTimer()->interval(), 2000);
+            }
+            // → at the last photo ends the show as the timer would.
+            QTest::keyClick(form.get(), Qt::Key_End); // not a key of the show
+            QTest::keyClick(form.get(), Qt::Key_Right);
+            QTest::keyClick(form.get(), Qt::Key_Right);
+            QTest::keyClick(form.get(), Qt::Key_Right);
+            EXPECT_EQ(QFileInfo(view->shown.constLast()).fileName(), "5.jpg");
+            QTest::keyClick(form.get(), Qt::Key_Right);
+        });
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Shown());
+    // No photo twice in a row.
+    for (int i = 1; i < view->shown.size(); ++i)
+        EXPECT_NE(view->shown[i], view->shown[i - 1]);
+    EXPECT_EQ(view->effects.size(), view->shown.size());
+}
+
+// A paused photo stays past its display time; the time starts again on resume.
+TEST_F(PreviewFormTest, PauseHoldsThePhoto)
+{
+    addPhotos({"1.jpg", "2.jpg"});
+    auto form = makeForm({"1.jpg", "2.jpg"});
+    settings.SetTimeout(1);
+    runAndAct(
+        *form, settings, [&] { return showing(*form); },
+        [&] {
+            QTest::keyClick(form.get(), Qt::Key_Space);
+            QTest::qWait(1500);
+            EXPECT_EQ(shownNames(), QStringList{"1.jpg"});
+            QTest::keyClick(form.get(), Qt::Key_Space);
+            EXPECT_TRUE(form->ImageTimer()->isActive());
+            EXPECT_EQ(form->ImageTimer()->remainingTime() > 500, true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames().size() == 2; }, 10000));
+            EXPECT_EQ(shownNames(), (QStringList{"1.jpg", "2.jpg"}));
+            form->miViewCloseClick();
+        });
+    EXPECT_TRUE(form->Shown());
+}
+
+// Keys while a load is late: held-down → (auto-repeat) asks for the next photo once, ← and Home
+// at the first photo change nothing, and the late photo enters once.
+TEST_F(PreviewFormTest, KeysWhileTheNextPhotoIsLate)
+{
+    addPhotos({"1.jpg", "2.jpg", "3.jpg"});
+    auto form = makeForm({"1.jpg", "2.jpg", "3.jpg"});
+    view->holdLoads = true;
+    runPhases(*form, settings,
+              {{[&] { return view->pending; },
+                [&] {
+                    // Before the window is up: keys other than Escape go nowhere.
+                    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Space, Qt::Key_Left, Qt::Key_I})
+                        QTest::keyClick(form.get(), key);
+                    EXPECT_FALSE(form->Shown());
+                    view->answer();
+                }},
+               {[&] { return showing(*form); },
+                [&] {
+                    EXPECT_EQ(shownNames(), QStringList{"1.jpg"});
+                    ASSERT_TRUE(view->pending); // 2.jpg being prepared
+                    for (int i = 0; i < 5; ++i)
+                        QTest::keyEvent(QTest::Press, form.get(), Qt::Key_Right, Qt::NoModifier, -1);
+                    QTest::keyClick(form.get(), Qt::Key_Left);
+                    QTest::keyClick(form.get(), Qt::Key_Home);
+                    EXPECT_EQ(view->requests.size(), 2);
+                    view->answer();
+                    EXPECT_EQ(shownNames(), (QStringList{"1.jpg", "2.jpg"}));
+                    view->answer(); // 3.jpg prepared, not due yet
+                    EXPECT_EQ(shownNames(), (QStringList{"1.jpg", "2.jpg"}));
+                    QTest::keyClick(form.get(), Qt::Key_Escape);
+                }}});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Shown());
+}
+
+namespace {
+
+// A folder lister run by the test: it reports the files it is given, one batch at a time, and
+// waits between batches until the test lets it go on (or the scan is cancelled).
+struct GatedLister
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<QStringList> batches;
+    bool finish = false;
+    std::atomic<bool> aborted{false};
+
+    void feed(QStringList files, bool last = false)
+    {
+        std::lock_guard lock(mutex);
+        batches.push_back(std::move(files));
+        finish = last;
+        cv.notify_all();
+    }
+    TFolderScan::Lister lister()
+    {
+        return
+            [this](TFileList &list, const TWideStringHash *, TFileScanOptions, const TFileScanEvent &onFile) {
+                for (;;) {
+                    QStringList batch;
+                    bool last = false;
+                    {
+                        std::unique_lock lock(mutex);
+                        cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !batches.empty(); });
+                        if (!batches.empty()) {
+                            batch = batches.front();
+                            batches.pop_front();
+                            last = finish && batches.empty();
+                        }
+                    }
+                    bool accept = true, abort = false;
+                    onFile(list, list.FullName(0), accept, abort); // a poll of the cancel flag
+                    for (const QString &file : batch)
+                        onFile(list, file, accept, abort);
+                    if (abort) {
+                        aborted = true;
+                        return;
+                    }
+                    if (last)
+                        return;
+                }
+            };
+    }
+};
+
+} // namespace
+
+// The scan feeds the show while it runs: the first photo appears while the folder is still
+// being read, the show waits at the end of what was found so far, and it ends only once the
+// scan is complete.
+TEST_F(PreviewFormTest, ScanFeedsTheShowWhileItRuns)
+{
+    settings.SetPhotoSource(dir.filePath("photos"));
+    GatedLister gate;
+    auto form = makeForm({"a.jpg", "b.jpg", "c.jpg"});
+    form->SetPhotoLister(gate.lister());
+    gate.feed({dir.filePath("photos/a.jpg"), dir.filePath("photos/bad.jpg")});
+    runAndAct(
+        *form, settings, [&] { return showing(*form); },
+        [&] {
+            EXPECT_TRUE(form->Scanning());
+            EXPECT_EQ(shownNames(), QStringList{"a.jpg"});
+            form->tmrImageTimer(); // nothing more yet: the show waits instead of ending
+            EXPECT_TRUE(form->isVisible());
+            gate.feed({dir.filePath("photos/b.jpg")});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames().size() == 2; }, 10000));
+            EXPECT_EQ(shownNames(), (QStringList{"a.jpg", "b.jpg"}));
+            gate.feed({dir.filePath("photos/c.jpg")}, true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Scanning(); }, 10000));
+            EXPECT_EQ(QFileInfo(view->prepared).fileName(), "c.jpg");
+            form->tmrImageTimer();
+            EXPECT_EQ(shownNames(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+            form->tmrImageTimer(); // the scan is over: the show ends
+        });
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(settings.PhotoFiles().Count(), 4); // in the order found
+    EXPECT_EQ(QFileInfo(settings.PhotoFiles().FullName(1)).fileName(), "bad.jpg");
+}
+
+// Escape during the scan ends the show at once, before and after the first photo; the scan is
+// told to stop.
+TEST_F(PreviewFormTest, EscapeDuringTheScan)
+{
+    settings.SetPhotoSource(dir.filePath("photos"));
+    for (bool afterFirst : {false, true}) {
+        SCOPED_TRACE(afterFirst);
+        settings.PhotoFiles().Clear();
+        GatedLister gate;
+        auto form = makeForm({"a.jpg"});
+        form->SetPhotoLister(gate.lister());
+        if (afterFirst)
+            gate.feed({dir.filePath("photos/a.jpg")});
+        runAndAct(
+            *form, settings, [&] { return afterFirst ? showing(*form) : true; },
+            [&] { QTest::keyClick(afterFirst ? static_cast<QWidget *>(form.get()) : view, Qt::Key_Escape); });
+        EXPECT_EQ(form->Shown(), afterFirst);
+        form.reset(); // waits for the scan's thread
+        EXPECT_TRUE(gate.aborted);
+    }
+}
+
+// A folder that vanishes while it is scanned: the photos found before are shown, the show ends
+// normally.
+TEST_F(PreviewFormTest, FolderVanishesWhileScanned)
+{
+    kalido::test::writeFile(dir.filePath("photos/a.jpg"), "x");
+    kalido::test::writeFile(dir.filePath("photos/sub/b.jpg"), "x");
+    settings.SetPhotoSource(dir.filePath("photos"));
+    settings.SetPhotoSubFolders(true);
+    auto form = makeForm({"a.jpg", "b.jpg"});
+    const QString photos = dir.filePath("photos");
+    form->SetPhotoLister([photos](TFileList &list, const TWideStringHash *ext, TFileScanOptions opts,
+                                  const TFileScanEvent &onFile) {
+        list.Scan(ext, opts, [&](TFileList &l, const QString &path, bool &accept, bool &abort) {
+            onFile(l, path, accept, abort);
+            if (path.endsWith(u"a.jpg"))
+                QDir(photos).removeRecursively();
+        });
+    });
+    runAndAct(
+        *form, settings, [&] { return form->isVisible() && !form->Scanning(); },
+        [&] { form->tmrImageTimer(); });
+    EXPECT_TRUE(form->Shown());
+    EXPECT_EQ(shownNames(), QStringList{"a.jpg"});
+    EXPECT_FALSE(form->isVisible());
+}
+
+// The info line (with the date taken from the photo's EXIF data) and the keys panel; the menu
+// offers every key with its shortcut.
+TEST_F(PreviewFormTest, InfoLineKeysPanelAndMenu)
+{
+    // A JPEG start whose EXIF block holds only DateTime, 2021:07:08 09:10:11.
+    const QByteArray tiff =
+        QByteArray("II*\0\x08\0\0\0\x01\0\x32\x01\x02\0\x14\0\0\0\x1a\0\0\0\0\0\0\0", 26) +
+        QByteArray("2021:07:08 09:10:11", 20);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    kalido::test::writeFile(dir.filePath("2.jpg"), QByteArray("\xff\xd8\xff\xe1\0", 5) +
+                                                       char(app1.size() + 2) + app1 +
+                                                       QByteArray("\xff\xd9", 2));
+    addPhotos({"1.jpg", "2.jpg"});
+    auto form = makeForm({"1.jpg", "2.jpg"});
+    runAndAct(
+        *form, settings, [&] { return showing(*form); },
+        [&] {
+            QTest::keyClick(form.get(), Qt::Key_Right);
+            QTest::keyClick(form.get(), Qt::Key_I);
+            ASSERT_TRUE(form->InfoLine()->isVisible());
+            EXPECT_TRUE(form->InfoLine()->text().startsWith("2.jpg"));
+            EXPECT_TRUE(form->InfoLine()->text().endsWith("2 / 2"));
+            const QString taken =
+                QLocale().toString(QDateTime(QDate(2021, 7, 8), QTime(9, 10, 11)), QLocale::ShortFormat);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->InfoLine()->text().contains(taken); }, 10000))
+                << form->InfoLine()->text().toStdString();
+            QTest::keyClick(form.get(), Qt::Key_Left); // 1.jpg: no file, no date
+            EXPECT_EQ(form->InfoLine()->text(), QStringLiteral("1.jpg   ·   1 / 2"));
+            QTest::keyClick(form.get(), Qt::Key_I);
+            EXPECT_FALSE(form->InfoLine()->isVisible());
+            QTest::keyClick(form.get(), Qt::Key_F1);
+            ASSERT_TRUE(form->KeysPanel()->isVisible());
+            for (const char *text : {"Space", "Pause", "Next photo", "PgDown", "Home", "F1", "Esc"})
+                EXPECT_TRUE(form->KeysPanel()->text().contains(text)) << text;
+            form->miViewCloseClick();
+        });
+    QStringList menu;
+    for (QAction *a : form->PopupMenu()->actions())
+        if (!a->isSeparator())
+            menu << a->text() + " " + a->shortcut().toString();
+    EXPECT_EQ(menu, (QStringList{"Pause Space", "Next photo Right", "Previous photo Left", "First photo Home",
+                                 "Photo info I", "Keys F1", "Close Esc"}));
 }
