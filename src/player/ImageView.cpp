@@ -133,14 +133,24 @@ void TImageView::step()
 void TImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    const QImage *shown = &current_;
     if (transition_) {
         const double t = std::min(1.0, double(clock_.elapsed()) / duration_);
-        transition_->Render(frame_, start_, current_, t);
-        p.drawImage(rect(), frame_);
-    } else if (current_.isNull()) {
+        transition_->RenderBanded(frame_, start_, current_, t);
+        shown = &frame_;
+    }
+    if (shown->isNull()) {
         p.fillRect(rect(), Qt::black);
+        return;
+    }
+    // Frames are made at the screen's pixel size. Drawn at a scale of exactly one, the picture
+    // keeps every pixel and the painter copies lines instead of resampling.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != 1.0 && shown->size() == frameSize()) {
+        p.scale(1.0 / ratio, 1.0 / ratio);
+        p.drawImage(QPoint(0, 0), *shown);
     } else {
-        p.drawImage(rect(), current_);
+        p.drawImage(rect(), *shown);
     }
 }
 
