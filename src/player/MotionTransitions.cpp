@@ -48,7 +48,7 @@ void PushTransition::Paint(QImage &out, const QImage &from, const QImage &to, do
     const QSizeF size(out.size());
     const QPointF enter = outside(side_, size); // where the new picture starts
     if (kind_ == Squeeze) {
-        fillRows(out, band, qRgb(0, 0, 0));
+        // The two strips share their rounded edge, so together they cover the frame.
         const double depth = depthOf(side_, size);
         drawScaled(out, band, stripFromSide(side_, size, 0, depth * t), to);
         drawScaled(out, band, stripFromSide(side_, size, depth * t, depth), from);

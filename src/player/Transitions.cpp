@@ -132,9 +132,12 @@ void TTransition::Render(QImage &out, const QImage &from, const QImage &to, doub
 void TTransition::RenderBanded(QImage &out, const QImage &from, const QImage &to, double t, int bands)
 {
     if (bands <= 0) {
-        // A few bands per thread, so that a thread whose bands hold little of the effect's
-        // work takes over bands of the others.
-        bands = BandWorkers::instance().threads() == 1 ? 1 : BandWorkers::instance().threads() * 4;
+        // Bands of about 1 MB, so that a band's rows stay in the core's cache between the
+        // passes of one effect (copy, then blend), and a few bands per thread at least, so that
+        // a thread whose bands hold little of the effect's work takes over bands of the others.
+        const int threads = BandWorkers::instance().threads();
+        const int rows = std::max(MinBandRows, int((1 << 20) / std::max<qsizetype>(1, to.bytesPerLine())));
+        bands = threads == 1 ? 1 : std::max(threads * 4, to.height() / rows);
         bands = std::min(bands, to.height() / MinBandRows);
     }
     render(out, from, to, t, std::max(1, bands));
