@@ -36,19 +36,24 @@ double window(double t, double start, double length)
 
 // --- Fades -------------------------------------------------------------------------------------
 
-void FadeTransition::Prepare(QSize size, double)
-{
-    if (kind_ != ZoomIn)
-        return;
-    if (zoomed_.size() != size)
-        zoomed_ = QImage(size, QImage::Format_RGB32);
-    zoomedBits_ = zoomed_.bits();
-}
-
 void FadeTransition::Paint(QImage &out, const QImage &from, const QImage &to, double t,
                            const QRect &band) const
 {
-    if (kind_ == Cross || kind_ == ZoomIn)
+    if (kind_ == ZoomIn) {
+        // The zoomed new picture goes straight into the frame (it covers it whole), and the old
+        // one is blended over it on the painter's fast path: no frame of its own and one pass
+        // fewer than blending the zoomed picture over a copy of the old one.
+        const double scale = 1.0 + 0.3 * (1.0 - t);
+        const QSizeF size = QSizeF(to.size()) * scale;
+        drawScaled(out, band,
+                   QRectF(QPointF((to.width() - size.width()) / 2, (to.height() - size.height()) / 2), size),
+                   to);
+        BandPainter p(out, band);
+        p.setOpacity(1.0 - t);
+        p.drawImage(0, 0, from);
+        return;
+    }
+    if (kind_ == Cross)
         copyRows(out, from, band);
     else
         fillRows(out, band, qRgb(0, 0, 0));
@@ -71,21 +76,8 @@ void FadeTransition::Paint(QImage &out, const QImage &from, const QImage &to, do
         p.setOpacity(t < 0.5 ? 1.0 - 2 * t : 2 * t - 1.0);
         p.drawImage(0, 0, t < 0.5 ? from : to);
         break;
-    case ZoomIn: {
-        // Scaling and blending in one QPainter call takes its slow path; scale first into a
-        // frame of our own, then blend that on the painter's fast path. Each band scales only
-        // its own rows.
-        QImage zoomed(zoomedBits_, zoomed_.width(), zoomed_.height(), zoomed_.bytesPerLine(),
-                      zoomed_.format());
-        const double scale = 1.0 + 0.3 * (1.0 - t);
-        const QSizeF size = QSizeF(to.size()) * scale;
-        drawScaled(zoomed, band,
-                   QRectF(QPointF((to.width() - size.width()) / 2, (to.height() - size.height()) / 2), size),
-                   to);
-        p.setOpacity(t);
-        p.drawImage(0, 0, zoomed);
+    case ZoomIn:
         break;
-    }
     }
 }
 

@@ -37,14 +37,10 @@ public:
     explicit FadeTransition(Kind kind) : kind_(kind) {}
 
 protected:
-    void Prepare(QSize size, double t) override;
     void Paint(QImage &out, const QImage &from, const QImage &to, double t, const QRect &band) const override;
 
 private:
     Kind kind_;
-    // The zoomed new picture of the current frame; each band scales its own rows into it.
-    QImage zoomed_;
-    uchar *zoomedBits_ = nullptr;
 };
 
 // The new picture shows inside a shape that grows (or, for inverse shapes, the old picture
