@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     const QStringList photos = {dir.filePath(QStringLiteral("first.jpg")),
                                 dir.filePath(QStringLiteral("second.jpg"))};
     for (int i = 0; i < 2; ++i) {
-        if (!photo(QSize(4000, 3000), i == 1).save(photos[i], "JPEG", 90)) {
+        if (!photo(QSize(2400, 1800), i == 1).save(photos[i], "JPEG", 90)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(photos[i]));
             return 1;
         }
