@@ -167,6 +167,11 @@ bool TImageView::renderIntoBackingStore(QPainter &p, double t)
     if (target.size() != current_.size() || !store->rect().contains(target) ||
         m.mapRect(QRectF(rect())) != QRectF(target))
         return false;
+    // Only where the whole view may be painted now: not for a partial expose, nor under a
+    // widget that covers part of the view.
+    const QRegion allowed = engine->systemClip();
+    if (!allowed.isEmpty() && !(QRegion(target) - allowed).isEmpty())
+        return false;
     // The painter on the widget owns the store's pixels for this paint event; a header over
     // them, not a copy, receives the frame.
     uchar *bits = const_cast<uchar *>(store->constBits()) + qsizetype(target.y()) * store->bytesPerLine() +
