@@ -4,6 +4,7 @@
 #include "player/Transitions.h"
 
 #include <QCoreApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -135,17 +136,69 @@ void TImageView::step()
     update();
 }
 
+void TImageView::drawFrame(QPainter &p, const QImage &image)
+{
+    // Drawn at a scale of exactly one, the picture keeps every pixel and the painter copies
+    // lines instead of resampling.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != 1.0 && image.size() == frameSize()) {
+        p.save();
+        p.scale(1.0 / ratio, 1.0 / ratio);
+        p.drawImage(QPoint(0, 0), image);
+        p.restore();
+    } else {
+        p.drawImage(rect(), image);
+    }
+}
+
+bool TImageView::renderIntoBackingStore(QPainter &p, double t)
+{
+    // At 3840x2160 a frame is 33 MB; copying it once more into the backing store costs as much
+    // as drawing many of the effects.
+    QPaintEngine *engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const auto *store = static_cast<const QImage *>(engine->paintDevice());
+    const QTransform m = p.deviceTransform();
+    // Frames are opaque, and an opaque RGB32 pixel has the bytes of the same pixel in the
+    // 32-bit formats with alpha, so the frame is drawn as RGB32 into either.
+    const QImage::Format format = store->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+         format != QImage::Format_ARGB32) ||
+        m.type() > QTransform::TxScale)
+        return false;
+    const QRect target = m.mapRect(QRectF(rect())).toAlignedRect();
+    if (target.size() != current_.size() || !store->rect().contains(target) ||
+        m.mapRect(QRectF(rect())) != QRectF(target))
+        return false;
+    // Only where the whole view may be painted now: not for a partial expose, nor under a
+    // widget that covers part of the view.
+    const QRegion allowed = engine->systemClip();
+    if (!allowed.isEmpty() && !(QRegion(target) - allowed).isEmpty())
+        return false;
+    // The painter on the widget owns the store's pixels for this paint event; a header over
+    // them, not a copy, receives the frame.
+    uchar *bits = const_cast<uchar *>(store->constBits()) + qsizetype(target.y()) * store->bytesPerLine() +
+                  qsizetype(target.x()) * 4;
+    QImage frame(bits, target.width(), target.height(), store->bytesPerLine(), QImage::Format_RGB32);
+    transition_->RenderBanded(frame, start_, current_, t);
+    return true;
+}
+
 void TImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (transition_) {
         const double t = std::min(1.0, double(clock_.elapsed()) / duration_);
-        transition_->Render(frame_, start_, current_, t);
-        p.drawImage(rect(), frame_);
+        if (!renderIntoBackingStore(p, t)) {
+            transition_->RenderBanded(frame_, start_, current_, t);
+            drawFrame(p, frame_);
+        }
     } else if (current_.isNull()) {
         p.fillRect(rect(), Qt::black);
     } else {
-        p.drawImage(rect(), current_);
+        drawFrame(p, current_);
     }
 }
 

@@ -47,6 +47,11 @@ private:
     // The picture centred on black at the frame size.
     QImage compose(const QImage &picture) const;
     void step();
+    // Draws image, made at the screen's pixel size, without resampling.
+    void drawFrame(QPainter &p, const QImage &image);
+    // Renders the transition's frame at t straight into the window's backing store; false
+    // where that store is not a plain picture of the view's pixels.
+    bool renderIntoBackingStore(QPainter &p, double t);
 
     QImage picture_;
     // The last picture loaded, not yet on screen.

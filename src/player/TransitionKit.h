@@ -1,7 +1,7 @@
 #pragma once
 
-// Building blocks shared by the transition families: sides, strips along a side, whole-frame
-// copies and the cell mask that composes two pictures cell by cell.
+// Building blocks shared by the transition families: sides, strips along a side, copies of
+// whole frames and of bands, and the cell mask that composes two pictures cell by cell.
 
 #include <QImage>
 #include <QPainter>
@@ -38,16 +38,33 @@ QRect pixelRect(const QRectF &r);
 // Draws the part r of image at the same place, unscaled; nothing for an empty part.
 void copyRect(QPainter &p, const QImage &image, const QRectF &r);
 
-// Draws the part source of image scaled into target (whole pixels); nothing when target
-// covers no pixel.
-void drawScaled(QPainter &p, const QRectF &target, const QImage &image, const QRectF &source);
-inline void drawScaled(QPainter &p, const QRectF &target, const QImage &image)
+// Draws the part source of image scaled into target (edges rounded to whole pixels), nearest
+// pixel, only where the result lies inside clip; nothing when target covers no pixel. Each
+// pixel's sample depends on its own position alone, so a frame drawn in bands is the frame
+// drawn whole (QPainter's scaling starts its stepping at the clip's edge).
+void drawScaled(QImage &out, const QRect &clip, const QRectF &target, const QImage &image,
+                const QRectF &source);
+inline void drawScaled(QImage &out, const QRect &clip, const QRectF &target, const QImage &image)
 {
-    drawScaled(p, target, image, QRectF(image.rect()));
+    drawScaled(out, clip, target, image, QRectF(image.rect()));
 }
 
 // Copies src into out, reusing out's buffer when it already has the right size.
 void copyInto(QImage &out, const QImage &src);
+
+// Copies the rows of band from src into out (same size and format).
+void copyRows(QImage &out, const QImage &src, const QRect &band);
+
+// Fills the rows of band of out with one colour.
+void fillRows(QImage &out, const QRect &band, QRgb colour);
+
+// A painter on out that cannot touch anything outside band. Further clips must intersect
+// (Qt::IntersectClip) so that the band stays the outer limit.
+class BandPainter : public QPainter
+{
+public:
+    BandPainter(QImage &out, const QRect &band) : QPainter(&out) { setClipRect(band); }
+};
 
 // A deterministic generator: every run of an effect looks the same, which keeps the tests and
 // the contact sheet reproducible while the order still looks random to a viewer.
@@ -88,7 +105,8 @@ public:
 
     float &at(int col, int row) { return thresholds_[size_t(row) * cols_ + col]; }
 
-    void compose(QImage &out, const QImage &from, const QImage &to, double t) const;
+    // The rows of band: the new picture in cells whose threshold is below t, the old elsewhere.
+    void compose(QImage &out, const QImage &from, const QImage &to, double t, const QRect &band) const;
 
 private:
     QSize size_;

@@ -37,34 +37,69 @@ QByteArray digest(const QImage &img)
 
 } // namespace
 
+// Every effect starts at the old picture and ends at the new one, drawn whole or in bands, and
+// its middle frame differs from both pictures and from every other effect's.
 TEST(Transitions, EveryEffectRunsFromStartToNewPictureAndIsItsOwn)
 {
     const QSize size(320, 180);
     const QImage from = picture(size, false);
     const QImage to = picture(size, true);
-    QHash<QByteArray, int> middles;
-    for (int n = 1; n <= TransitionCount; ++n) {
-        SCOPED_TRACE(TransitionName(n).toStdString() + " (" + std::to_string(n) + ")");
-        ASSERT_FALSE(TransitionName(n).isEmpty());
-        auto effect = CreateTransition(n);
-        ASSERT_NE(effect, nullptr);
-        QImage frame;
-        effect->Render(frame, from, to, 0.0);
-        EXPECT_EQ(frame, from);
-        effect->Render(frame, from, to, 0.5);
-        ASSERT_EQ(frame.size(), size);
-        EXPECT_NE(frame, from);
-        EXPECT_NE(frame, to);
-        const QByteArray key = digest(frame);
-        EXPECT_FALSE(middles.contains(key)) << "same middle frame as effect " << middles.value(key);
-        middles.insert(key, n);
-        effect->Render(frame, from, to, 0.75);
-        effect->Render(frame, from, to, 1.0);
-        EXPECT_EQ(frame, to);
+    for (bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "in bands" : "whole");
+        QHash<QByteArray, int> middles;
+        for (int n = 1; n <= TransitionCount; ++n) {
+            SCOPED_TRACE(TransitionName(n).toStdString() + " (" + std::to_string(n) + ")");
+            ASSERT_FALSE(TransitionName(n).isEmpty());
+            auto effect = CreateTransition(n);
+            ASSERT_NE(effect, nullptr);
+            auto render = [&](QImage &frame, double t) {
+                if (banded)
+                    effect->RenderBanded(frame, from, to, t, 5);
+                else
+                    effect->Render(frame, from, to, t);
+            };
+            QImage frame;
+            render(frame, 0.0);
+            EXPECT_EQ(frame, from);
+            render(frame, 0.5);
+            ASSERT_EQ(frame.size(), size);
+            EXPECT_NE(frame, from);
+            EXPECT_NE(frame, to);
+            const QByteArray key = digest(frame);
+            EXPECT_FALSE(middles.contains(key)) << "same middle frame as effect " << middles.value(key);
+            middles.insert(key, n);
+            render(frame, 0.75);
+            render(frame, 1.0);
+            EXPECT_EQ(frame, to);
+        }
     }
     EXPECT_EQ(CreateTransition(0), nullptr);
     EXPECT_EQ(CreateTransition(TransitionCount + 1), nullptr);
     EXPECT_TRUE(TransitionName(TransitionCount + 1).isEmpty());
+}
+
+// A frame painted in bands on several threads is the frame painted whole, byte for byte, for
+// every effect: band edges fall on odd rows, inside cells, shapes and scaled pictures, and the
+// same objects render one run in both ways alternately.
+TEST(Transitions, BandedFrameEqualsWholeFrame)
+{
+    const QSize size(333, 197);
+    const QImage from = picture(size, false);
+    const QImage to = picture(size, true);
+    for (int n = 1; n <= TransitionCount; ++n) {
+        SCOPED_TRACE(TransitionName(n).toStdString() + " (" + std::to_string(n) + ")");
+        auto whole = CreateTransition(n);
+        auto banded = CreateTransition(n);
+        QImage a, b;
+        for (double t : {0.07, 0.31, 0.5, 0.66, 0.93}) {
+            whole->Render(a, from, to, t);
+            for (int bands : {2, 7, 0}) {
+                banded->RenderBanded(b, from, to, t, bands);
+                ASSERT_EQ(b.size(), size);
+                ASSERT_EQ(digest(a), digest(b)) << "t " << t << ", " << bands << " bands";
+            }
+        }
+    }
 }
 
 // Effects keep state (layouts, random orders) per size; a run over one size must not leave
