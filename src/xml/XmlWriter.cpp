@@ -1,7 +1,7 @@
 #include "xml/XmlWriter.h"
 
 #include "util/FsName.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 #include "xml/XmlNode.h"
 
 #include <cerrno>
@@ -111,40 +111,116 @@ private:
     char *end_;
 };
 
-// Element text is already 8-bit: escape it and copy the rest as is. At most 6 bytes per byte.
+// A character reference "&#N;".
+void putReference(Output &out, char32_t code)
+{
+    char digits[16];
+    const int len = std::snprintf(digits, sizeof digits, "&#%u;", static_cast<unsigned>(code));
+    out.put(digits, len);
+}
+
+void putUtf8(Output &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.put(char(c));
+    } else if (c < 0x800) {
+        out.put(char(0xC0 | (c >> 6)));
+        out.put(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.put(char(0xE0 | (c >> 12)));
+        out.put(char(0x80 | ((c >> 6) & 0x3F)));
+        out.put(char(0x80 | (c & 0x3F)));
+    } else {
+        out.put(char(0xF0 | (c >> 18)));
+        out.put(char(0x80 | ((c >> 12) & 0x3F)));
+        out.put(char(0x80 | ((c >> 6) & 0x3F)));
+        out.put(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// Element text (8-bit, UTF-8): escaped, the rest copied. A byte that is not part of valid
+// UTF-8 (a file-name byte) is written as the reference of its escape code point U+DC80 + byte,
+// which reads back as that byte. At most 8 bytes per byte.
 void putEncodedText(Output &out, const QByteArray &text)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(text.constData());
-    const qsizetype n = text.size();
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!needsEscape(s[i]))
+    const auto *end = s + text.size();
+    const unsigned char *run = s;
+    const unsigned char *p = s;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (!needsEscape(c)) {
+                ++p;
+                continue;
+            }
+            out.put(reinterpret_cast<const char *>(run), p - run);
+            if (c == 0)
+                return;
+            out.entity(c);
+            run = ++p;
             continue;
-        out.put(text.constData() + run, i - run);
-        if (s[i] == 0)
-            return;
-        out.entity(s[i]);
-        run = i + 1;
+        }
+        const int n = Utf8SequenceLength(p, end);
+        if (n > 0) {
+            p += n;
+            continue;
+        }
+        out.put(reinterpret_cast<const char *>(run), p - run);
+        putReference(out, 0xDC00 + c);
+        run = ++p;
     }
-    out.put(text.constData() + run, n - run);
+    out.put(reinterpret_cast<const char *>(run), end - run);
 }
 
-// An attribute value: escaped, converted to the code page, and every character the code page
-// cannot hold written as a character reference so that it reads back unchanged. At most 8 bytes
-// per UTF-16 unit ("&#65535;"; a surrogate pair gives at most 10 for two).
+// Names and comment bodies cannot hold references: a byte that is not part of valid UTF-8
+// becomes U+FFFD, so that the file stays UTF-8. At most 3 bytes per byte.
+void putName(Output &out, const QByteArray &name)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(name.constData());
+    const auto *end = s + name.size();
+    const unsigned char *run = s;
+    const unsigned char *p = s;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int n = Utf8SequenceLength(p, end);
+        if (n > 0) {
+            p += n;
+            continue;
+        }
+        out.put(reinterpret_cast<const char *>(run), p - run);
+        out.put("\xEF\xBF\xBD");
+        run = ++p;
+    }
+    out.put(reinterpret_cast<const char *>(run), end - run);
+}
+
+// An attribute value: escaped and written as UTF-8. References stand for what the file could
+// not carry otherwise: lone surrogates (the escapes of file-name bytes that are not UTF-8),
+// tabs and line breaks (a reader turns literal ones into spaces), and a blank at either end (a
+// reader trims literal ones). At most 8 bytes per UTF-16 unit ("&#56553;").
 void putEncodedValue(Output &out, const QString &value)
 {
     const char16_t *s = reinterpret_cast<const char16_t *>(value.constData());
-    const qsizetype n = value.size();
+    qsizetype n = value.size();
+    const qsizetype nul = QStringView(value).indexOf(QChar(0));
+    if (nul >= 0)
+        n = nul; // a NUL ends the value
+    const qsizetype last = n - 1;
     for (qsizetype i = 0; i < n; ++i) {
 #ifdef __SSE2__
-        // Eight plain ASCII characters at a time: nothing to escape, nothing above 127.
-        while (n - i >= 8) {
+        // Eight plain ASCII characters at a time: nothing to escape, no control character,
+        // nothing above 127, and not the last character (which may need a reference).
+        while (i > 0 && last - i >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            __m128i bad =
-                _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-            bad = _mm_xor_si128(bad, _mm_set1_epi16(-1));
-            bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+            __m128i bad = _mm_xor_si128(
+                _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128()),
+                _mm_set1_epi16(-1));
+            bad = _mm_or_si128(
+                bad, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFFE0))), _mm_setzero_si128()));
             bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
             bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('&')));
             bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
@@ -158,35 +234,30 @@ void putEncodedValue(Output &out, const QString &value)
             break;
 #endif
         const char16_t c = s[i];
-        if (c < 0x80) {
-            if (!needsEscape(static_cast<unsigned char>(c))) {
+        if (c <= 32) {
+            if (c == u'\t' || c == u'\n' || c == u'\r' || i == 0 || i == last)
+                putReference(out, c);
+            else
                 out.put(static_cast<char>(c));
-                continue;
+            continue;
+        }
+        if (c < 0x80) {
+            if (needsEscape(static_cast<unsigned char>(c)))
+                out.entity(static_cast<unsigned char>(c));
+            else
+                out.put(static_cast<char>(c));
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                putUtf8(out, QChar::surrogateToUcs4(c, s[i + 1]));
+                ++i;
+            } else {
+                putReference(out, c);
             }
-            if (c == 0)
-                return;
-            out.entity(static_cast<unsigned char>(c));
             continue;
         }
-        const int b = CharToAnsi(c);
-        if (b >= 0) {
-            out.put(static_cast<char>(b));
-            continue;
-        }
-        char32_t code = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-            code = QChar::surrogateToUcs4(c, s[i + 1]);
-            ++i;
-        }
-        if (code < 0x100) {
-            // The C1 controls the code page has no byte for: a reference below 256 would read
-            // back as the code page's character of that number.
-            out.put('?');
-            continue;
-        }
-        char digits[12];
-        const int len = std::snprintf(digits, sizeof digits, "&#%u;", static_cast<unsigned>(code));
-        out.put(digits, len);
+        putUtf8(out, c);
     }
 }
 
@@ -202,28 +273,28 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
     const TStrAttrHash *attrs = node.Attributes();
     const qsizetype indent = indentOf(level);
     if (node.IsComment && node.ChildCount() == 0 && !text.isEmpty()) {
-        out.reserve(indent + text.size() + 9);
+        out.reserve(indent + 3 * text.size() + 9);
         out.spaces(indent);
         out.put("<!--");
-        out.put(text);
+        putName(out, text);
         out.put("-->\r\n");
         return;
     }
     if (isLeftOut(node, attrs))
         return;
-    qsizetype bound = indent + 2 * node.Name.size() + 6 * text.size() + 16;
+    qsizetype bound = indent + 6 * node.Name.size() + 8 * text.size() + 16;
     if (attrs)
         for (int i = 0; i < attrs->Count(); ++i)
-            bound += attrs->Item(i).Name.size() + 8 * attrs->Item(i).Value.size() + 4;
+            bound += 3 * attrs->Item(i).Name.size() + 8 * attrs->Item(i).Value.size() + 4;
     out.reserve(bound);
     out.spaces(indent);
     out.put('<');
-    out.put(node.Name);
+    putName(out, node.Name);
     if (attrs) {
         for (int i = 0; i < attrs->Count(); ++i) {
             const TAttrRec &rec = attrs->Item(i);
             out.put(' ');
-            out.put(rec.Name);
+            putName(out, rec.Name);
             out.put("=\"");
             putEncodedValue(out, rec.Value);
             out.put('"');
@@ -239,7 +310,7 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
         out.put('>');
         putEncodedText(out, text);
         out.put("</");
-        out.put(node.Name);
+        putName(out, node.Name);
         out.put('>');
     } else {
         out.put(" />");
@@ -250,10 +321,10 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
 void writeEndLine(Output &out, const TxmlNode &node, int level)
 {
     const qsizetype indent = indentOf(level);
-    out.reserve(indent + node.Name.size() + 5);
+    out.reserve(indent + 3 * node.Name.size() + 5);
     out.spaces(indent);
     out.put("</");
-    out.put(node.Name);
+    putName(out, node.Name);
     out.put(">\r\n");
 }
 

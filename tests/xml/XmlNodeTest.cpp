@@ -1,5 +1,5 @@
 #include "xml/XmlNode.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 
 #include "TestSupport.h"
 
@@ -19,11 +19,13 @@ std::unique_ptr<TxmlNode> parse(QByteArrayView xml)
 
 TEST(XmlNode, FindChildMatchesNamesWithoutCaseAndNeverComments)
 {
-    auto doc = parse("<!--note--><Item name=\"a\"/><\xc9t\xc9/>");
+    auto doc = parse("<!--note--><Item name=\"a\"/><\xc3\x89t\xc3\x89/><\xce\xa9MEGA/>");
     EXPECT_EQ(doc->FindChild(""), doc.get());
     ASSERT_NE(doc->FindChild("item"), nullptr);
     EXPECT_EQ(doc->FindChild("item")->Attribute("NAME"), u"a");
-    EXPECT_EQ(doc->FindChild("\xe9t\xe9"), doc->Child(2)); // letters of the code page fold too
+    EXPECT_EQ(doc->FindChild("\xc3\xa9t\xc3\xa9"), doc->Child(2)); // "été": every letter folds
+    EXPECT_EQ(doc->FindChild("\xcf\x89mega"), doc->Child(3));      // "ωmega"
+    EXPECT_EQ(doc->FindChild("\xc3\xa9t"), nullptr);
     EXPECT_EQ(doc->FindChild("note"), nullptr);
     EXPECT_TRUE(doc->Child(0)->IsComment);
 
@@ -32,10 +34,10 @@ TEST(XmlNode, FindChildMatchesNamesWithoutCaseAndNeverComments)
     EXPECT_EQ(index, 1);
     EXPECT_EQ(doc->FindNextChild("ITEM", index), nullptr);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(doc->Child(3), nullptr);
+    EXPECT_EQ(doc->Child(4), nullptr);
     EXPECT_THROW(doc->Child(-1), EListError);
-    EXPECT_THROW(doc->InsertChild(4), EListError);
-    EXPECT_THROW(doc->DeleteChild(3), EListError);
+    EXPECT_THROW(doc->InsertChild(5), EListError);
+    EXPECT_THROW(doc->DeleteChild(4), EListError);
 }
 
 TEST(XmlNode, TextAndValuesAreDecodedAndTrimmedInThatOrder)
@@ -79,22 +81,25 @@ TEST(XmlNode, DecodeEntities)
         {"a&amp;b&lt;c&gt;d&quot;e", "a&b<c>d\"e"},
         {"x&nbsp;y", "x y"},
         {"&#x41;&#$42;&#67;", "ABC"},
-        {"&#233;", "\xe9"},
-        {"&#300;z", "&#300;z"}, // no single byte: left as is
-        {"&copy;", "copy;"},    // an unknown "&" is dropped
-        {"a&#65b", "aA"},       // without ";" the reference runs to the end
-        {"&#65 x;y", "Ay"},     // the number stops at the blank, the reference at ";"
-        {"&#;x", "&#;x"},       // no number
-        {"&#0;x", "&#0;x"},     // no NUL in decoded text
+        {"&#233;&#300;z", "\xc3\xa9\xc4\xacz"}, // references of any value, as UTF-8
+        {"&#x1F600;", "\xf0\x9f\x98\x80"},
+        {"&#56553;", "\xe9"},         // the escape of a file-name byte gives that byte
+        {"&#55296;", "\xef\xbf\xbd"}, // any other lone surrogate cannot be held
+        {"&#1114112;", "&#1114112;"}, // beyond Unicode
+        {"&copy;", "copy;"},          // an unknown "&" is dropped
+        {"a&#65b", "aA"},             // without ";" the reference runs to the end
+        {"&#65 x;y", "Ay"},           // the number stops at the blank, the reference at ";"
+        {"&#;x", "&#;x"},             // no number
+        {"&#0;x", "&#0;x"},           // no NUL in decoded text
         {"tail&", "tail"},
         {"&amp;amp;", "&amp;"}, // one pass only
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeEntities(QByteArrayView(c.in)), c.out) << c.in.constData();
 
-    // Values are decoded over UTF-16: references beyond the code page resolve too.
+    // Values are decoded over UTF-16, the same way.
     EXPECT_EQ(DecodeEntities(u"&#300;&#x3A9;&#128512;"), QString::fromUtf16(u"\u012C\u03A9\U0001F600"));
-    EXPECT_EQ(DecodeEntities(u"&#128;"), u"\u20AC"); // below 256: the code page's character
+    EXPECT_EQ(DecodeEntities(u"&#128;&#56553;"), QString::fromUtf16(u"\u0080\xDCE9"));
     EXPECT_EQ(DecodeEntities(u"&#9999999999;"), u"&#9999999999;");
 }
 

@@ -1,6 +1,6 @@
 #include "xml/XmlWriter.h"
 #include "util/FsName.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 #include "xml/XmlNode.h"
 
 #include "TestSupport.h"
@@ -82,7 +82,7 @@ TEST(XmlWriter, WhatIsWrittenReadsBackAndWritesIdentically)
     EXPECT_EQ(doc->FindChild("settings")->FindChild("projects")->Child(1)->GetText(), "multi\r\nline");
 }
 
-TEST(XmlWriter, ValuesOutsideTheCodePageSurvive)
+TEST(XmlWriter, ValuesAreWrittenAsUtf8AndFileNameBytesAsReferences)
 {
     const QString values[] = {
         QString::fromUtf16(u"C:\\\u65e5\u672c\\\u03a9.jpg"),
@@ -102,8 +102,9 @@ TEST(XmlWriter, ValuesOutsideTheCodePageSurvive)
         e->SetAttribute("v" + QByteArray::number(i), values[i]);
 
     const QByteArray bytes = WriteXml(doc);
-    EXPECT_TRUE(bytes.contains("v0=\"C:\\&#26085;&#26412;\\&#937;.jpg\"")) << bytes.constData();
-    EXPECT_TRUE(bytes.contains("\x80 \xe9 \x8a &#128512;"));
+    EXPECT_TRUE(bytes.contains("v0=\"C:\\\xe6\x97\xa5\xe6\x9c\xac\\\xce\xa9.jpg\"")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\xe2\x82\xac \xc3\xa9 \xc5\xa0 \xf0\x9f\x98\x80"));
+    EXPECT_TRUE(bytes.contains("bad&#56575;&#56574; name.jpg"));
     EXPECT_TRUE(bytes.contains("&amp;#300;"));
     auto back = LoadXmlBytes(bytes);
     for (int i = 0; i < int(std::size(values)); ++i)

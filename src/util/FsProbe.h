@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace kalido {
@@ -9,5 +10,10 @@ namespace kalido {
 bool IsExistingFolder(const QString &path);
 bool IsRegularFile(const QString &path);
 bool IsSymLink(const QString &path);
+
+// Creates a folder and every missing folder above it (mkdir -p); true when the folder exists
+// afterwards. The bytes form takes a name already encoded with FsEncode.
+bool ForceFolders(const QByteArray &folder);
+bool ForceFolders(const QString &folder);
 
 } // namespace kalido
