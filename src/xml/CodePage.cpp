@@ -154,7 +154,10 @@ QByteArray XmlFileText(const QByteArray &bytes)
 
 bool SameAnsiText(QByteArrayView a, QByteArrayView b)
 {
-    // Names are nearly always ASCII: fold A-Z byte by byte and look at Unicode only when needed.
+    // Names are nearly always ASCII, and often the very same (shared) bytes: fold A-Z byte by
+    // byte and look at Unicode only when needed.
+    if (a.size() == b.size() && a.data() == b.data())
+        return true;
     const qsizetype n = std::min(a.size(), b.size());
     qsizetype i = 0;
     for (; i < n; ++i) {

@@ -13,6 +13,8 @@
 
 namespace kalido {
 
+void decodeText(QByteArray &text);
+
 namespace {
 
 [[noreturn]] void indexError(qsizetype index)
@@ -134,41 +136,88 @@ bool NamesMatch(QByteArrayView a, QByteArrayView b)
 
 // --- TStrAttrHash ------------------------------------------------------------------------------
 
+QString TStrAttrHash::pendingValue(const Entry &e) const
+{
+    QString value = TxmlParser::MakeValue(QByteArrayView(source_).sliced(e.rawBegin, e.rawLength), e.quoted);
+    if (!decodePending_)
+        return value;
+    const QStringView trimmed = TrimControls(QStringView(value));
+    if (trimmed.size() == value.size() && !value.contains(u'&'))
+        return value;
+    return DecodeEntities(trimmed);
+}
+
+void TStrAttrHash::settle(Entry &e) const
+{
+    if (!e.pending)
+        return;
+    e.rec.Value = pendingValue(e);
+    e.pending = false;
+}
+
 const TAttrRec &TStrAttrHash::Item(int index) const
 {
     if (index < 0 || index >= count_)
         indexError(index);
-    return items_[index];
+    settle(items_[index]);
+    return items_[index].rec;
 }
 
 TAttrRec &TStrAttrHash::Item(int index)
 {
     if (index < 0 || index >= count_)
         indexError(index);
-    return items_[index];
+    settle(items_[index]);
+    return items_[index].rec;
+}
+
+const QByteArray &TStrAttrHash::NameAt(int index) const
+{
+    if (index < 0 || index >= count_)
+        indexError(index);
+    return items_[index].rec.Name;
 }
 
 int TStrAttrHash::IndexOf(QByteArrayView name) const
 {
-    for (int i = 0; i < count_; ++i)
-        if (NamesMatch(items_[i].Name, name))
+    // Most names are ASCII and most lookups pass the stored (shared) name itself: settle those
+    // here and leave the rest to NamesMatch.
+    const auto first = name.isEmpty() ? 0u : static_cast<unsigned char>(name[0]);
+    const unsigned folded = first >= 'A' && first <= 'Z' ? first + 32 : first;
+    for (int i = 0; i < count_; ++i) {
+        const QByteArray &own = items_[i].rec.Name;
+        if (own.size() == name.size() && own.constData() == name.data())
             return i;
+        if (first && first < 0x80 && !own.isEmpty()) {
+            unsigned c = static_cast<unsigned char>(own[0]);
+            c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            if (c < 0x80 && c != folded)
+                continue;
+        }
+        if (NamesMatch(own, name))
+            return i;
+    }
     return -1;
 }
 
 QString TStrAttrHash::Value(QByteArrayView name) const
 {
     const int i = IndexOf(name);
-    return i < 0 ? QString() : items_[i].Value;
+    if (i < 0)
+        return QString();
+    const Entry &e = items_[i];
+    return e.pending ? pendingValue(e) : e.rec.Value;
 }
 
 void TStrAttrHash::SetValue(const QByteArray &name, const QString &value)
 {
     const int i = IndexOf(name);
-    if (i < 0)
+    if (i < 0) {
         Add(name, value);
-    else
-        items_[i].Value = value;
+        return;
+    }
+    items_[i].rec.Value = value;
+    items_[i].pending = false;
 }
 
 void TStrAttrHash::grow()
@@ -182,8 +231,10 @@ void TStrAttrHash::Add(const QByteArray &name, const QString &value)
 {
     if (count_ == Capacity())
         grow();
-    items_[count_].Name = name;
-    items_[count_].Value = value;
+    Entry &e = items_[count_];
+    e.rec.Name = name;
+    e.rec.Value = value;
+    e.pending = false;
     ++count_;
 }
 
@@ -192,23 +243,35 @@ void TStrAttrHash::Assign(const TStrAttrHash &source)
     if (&source == this)
         return;
     Clear();
-    for (int i = 0; i < source.count_; ++i)
-        Add(source.items_[i].Name, source.items_[i].Value);
+    for (int i = 0; i < source.count_; ++i) {
+        const TAttrRec &rec = source.Item(i);
+        Add(rec.Name, rec.Value);
+    }
 }
 
 void TStrAttrHash::Clear()
 {
     for (int i = 0; i < count_; ++i)
-        items_[i] = TAttrRec();
+        items_[i] = Entry();
     count_ = 0;
+    source_ = QByteArray();
+    decodePending_ = false;
 }
 
 // --- TxmlNode: structure -----------------------------------------------------------------------
 
 TxmlNode::~TxmlNode()
 {
-    // Tear the subtree down without recursion, so that any depth of nesting is safe. Nodes go in
-    // document order, the order they were most likely allocated in, which keeps freeing cheap.
+    // Ordinary documents are a few levels deep: their children go the plain (recursive) way,
+    // without a work list whose growth would cost large allocations. Past a few hundred levels
+    // the rest of the subtree is torn down without recursion, so that any depth is safe.
+    thread_local int depth = 0;
+    if (depth < 200) {
+        ++depth;
+        children_.clear();
+        --depth;
+        return;
+    }
     std::vector<std::unique_ptr<TxmlNode>> pending;
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
         pending.push_back(std::move(*it));
@@ -216,9 +279,6 @@ TxmlNode::~TxmlNode()
     while (!pending.empty()) {
         std::unique_ptr<TxmlNode> node = std::move(pending.back());
         pending.pop_back();
-        node->attributes_.reset();
-        node->rawAttributes_ = QByteArray();
-        node->Text = QByteArray();
         for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it)
             pending.push_back(std::move(*it));
         node->children_.clear();
@@ -234,8 +294,9 @@ void TxmlNode::SetAttributes(std::unique_ptr<TStrAttrHash> table)
 void TxmlNode::buildTable() const
 {
     attributes_ = std::make_unique<TStrAttrHash>();
-    TxmlParser::FillTable(QByteArrayView(rawAttributes_).sliced(rawBegin_, rawEnd_ - rawBegin_),
-                          *attributes_);
+    TxmlParser::FillTable(rawAttributes_, rawBegin_, rawEnd_, rawCount_, *attributes_);
+    if (Decoded)
+        attributes_->decodePending();
     rawAttributes_ = QByteArray();
 }
 
@@ -412,17 +473,26 @@ void TxmlNode::Decode()
     if (Decoded)
         return;
     Decoded = true;
-    Text = TrimControls(DecodeEntities(QByteArrayView(Text))).toByteArray();
+    decodeText(Text);
+    const QByteArrayView trimmed = TrimControls(QByteArrayView(Text));
+    if (trimmed.isEmpty())
+        Text = QByteArray();
+    else if (trimmed.size() != Text.size())
+        Text = trimmed.toByteArray();
     TStrAttrHash *attrs = table();
     if (!attrs)
         return;
     for (int i = 0; i < attrs->Count(); ++i) {
-        QString &value = attrs->Item(i).Value;
+        TStrAttrHash::Entry &e = attrs->items_[i];
+        if (e.pending)
+            continue; // made decoded when asked for
+        QString &value = e.rec.Value;
         const QStringView trimmed = TrimControls(QStringView(value));
         if (trimmed.size() == value.size() && !value.contains(u'&'))
             continue;
         value = DecodeEntities(trimmed);
     }
+    attrs->decodePending();
 }
 
 QByteArray TxmlNode::GetText()
@@ -436,7 +506,7 @@ QString TxmlNode::Attribute(QByteArrayView name)
     if (!table())
         return QString();
     Decode();
-    return attributes_->Value(name);
+    return attributes_->Value(name); // a value still in the file's bytes is made, not kept
 }
 
 void TxmlNode::SetAttribute(const QByteArray &name, const QString &value)
@@ -958,11 +1028,11 @@ std::unique_ptr<TxmlNode> LoadXmlStream(QIODevice &stream)
     return LoadXmlBytes(stream.readAll());
 }
 
-std::unique_ptr<TxmlNode> LoadXmlBytes(QByteArrayView bytes)
+std::unique_ptr<TxmlNode> LoadXmlBytes(const QByteArray &bytes)
 {
     auto doc = std::make_unique<TxmlNode>(QByteArrayLiteral("Root"));
     TxmlParser parser(doc.get());
-    parser.Parse(bytes.toByteArray());
+    parser.Parse(bytes);
     return doc;
 }
 
@@ -1047,36 +1117,38 @@ template <typename Char, typename Out> void decodeEntities(const Char *s, qsizet
     }
 }
 
+// The sinks write through a pointer into a buffer as long as the input: decoding never makes
+// text longer ("&#N;" is longer than the UTF-8 or UTF-16 form of N).
 struct ByteOut
 {
     const char *src;
-    QByteArray &dst;
-    void copy(qsizetype i) { dst += src[i]; }
-    void byte(unsigned char b) { dst += static_cast<char>(b); }
+    char *w;
+    void copy(qsizetype i) { *w++ = src[i]; }
+    void byte(unsigned char b) { *w++ = static_cast<char>(b); }
     // UTF-8; the escape code points of file-name bytes give those bytes back.
     void codePoint(char32_t c)
     {
         if (c >= 0xD800 && c <= 0xDFFF) {
             if (c >= 0xDC80 && c <= 0xDCFF) {
-                dst += static_cast<char>(c - 0xDC00);
+                *w++ = static_cast<char>(c - 0xDC00);
                 return;
             }
             c = 0xFFFD;
         }
         if (c < 0x80) {
-            dst += char(c);
+            *w++ = char(c);
         } else if (c < 0x800) {
-            dst += char(0xC0 | (c >> 6));
-            dst += char(0x80 | (c & 0x3F));
+            *w++ = char(0xC0 | (c >> 6));
+            *w++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            dst += char(0xE0 | (c >> 12));
-            dst += char(0x80 | ((c >> 6) & 0x3F));
-            dst += char(0x80 | (c & 0x3F));
+            *w++ = char(0xE0 | (c >> 12));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
         } else {
-            dst += char(0xF0 | (c >> 18));
-            dst += char(0x80 | ((c >> 12) & 0x3F));
-            dst += char(0x80 | ((c >> 6) & 0x3F));
-            dst += char(0x80 | (c & 0x3F));
+            *w++ = char(0xF0 | (c >> 18));
+            *w++ = char(0x80 | ((c >> 12) & 0x3F));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
         }
     }
 };
@@ -1084,30 +1156,44 @@ struct ByteOut
 struct WideOut
 {
     const QChar *src;
-    QString &dst;
-    void copy(qsizetype i) { dst += src[i]; }
-    void byte(unsigned char b) { dst += QChar(b); }
+    QChar *w;
+    void copy(qsizetype i) { *w++ = src[i]; }
+    void byte(unsigned char b) { *w++ = QChar(b); }
     void codePoint(char32_t c)
     {
         if (c < 0x10000) {
-            dst += QChar(char16_t(c));
+            *w++ = QChar(char16_t(c));
         } else {
-            dst += QChar(QChar::highSurrogate(c));
-            dst += QChar(QChar::lowSurrogate(c));
+            *w++ = QChar(QChar::highSurrogate(c));
+            *w++ = QChar(QChar::lowSurrogate(c));
         }
     }
 };
 
 } // namespace
 
+// Decodes text in its own buffer when nobody else shares it.
+void decodeText(QByteArray &text)
+{
+    if (!text.contains('&'))
+        return;
+    if (!text.isDetached()) {
+        text = DecodeEntities(QByteArrayView(text));
+        return;
+    }
+    ByteOut sink{text.constData(), text.data()};
+    decodeEntities(reinterpret_cast<const unsigned char *>(text.constData()), text.size(), sink);
+    text.truncate(sink.w - text.constData());
+}
+
 QByteArray DecodeEntities(QByteArrayView s)
 {
     if (!s.contains('&'))
         return s.toByteArray();
-    QByteArray out;
-    out.reserve(s.size());
-    ByteOut sink{s.data(), out};
+    QByteArray out(s.size(), Qt::Uninitialized);
+    ByteOut sink{s.data(), out.data()};
     decodeEntities(reinterpret_cast<const unsigned char *>(s.data()), s.size(), sink);
+    out.truncate(sink.w - out.constData());
     return out;
 }
 
@@ -1115,10 +1201,10 @@ QString DecodeEntities(QStringView s)
 {
     if (!s.contains(u'&'))
         return s.toString();
-    QString out;
-    out.reserve(s.size());
-    WideOut sink{s.data(), out};
+    QString out(s.size(), Qt::Uninitialized);
+    WideOut sink{s.data(), out.data()};
     decodeEntities(reinterpret_cast<const char16_t *>(s.data()), s.size(), sink);
+    out.truncate(sink.w - out.constData());
     return out;
 }
 

@@ -324,8 +324,10 @@ QByteArray internName(QByteArrayView name)
     return slot;
 }
 
+} // namespace
+
 // The parser's input is valid UTF-8 (see Parse).
-QString makeValue(QByteArrayView raw, bool quoted)
+QString TxmlParser::MakeValue(QByteArrayView raw, bool quoted)
 {
     const qsizetype n = raw.size();
     const auto *s = reinterpret_cast<const unsigned char *>(raw.data());
@@ -349,26 +351,27 @@ QString makeValue(QByteArrayView raw, bool quoted)
     return out;
 }
 
-} // namespace
-
-void TxmlParser::FillTable(QByteArrayView run, TStrAttrHash &table)
+void TxmlParser::FillTable(const QByteArray &source, qsizetype begin, qsizetype end, int count,
+                           TStrAttrHash &table)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(run.data());
-    bool eof = run.isEmpty();
+    const auto *base = reinterpret_cast<const unsigned char *>(source.constData());
+    const unsigned char *p = base + begin;
+    bool eof = begin >= end;
     bool slash = false;
-    int count = 0;
-    scanAttributes(Cursor{p, p + run.size(), eof, slash},
-                   [&count](QByteArrayView, QByteArrayView, bool) { ++count; });
     table.Clear();
+    table.source_ = source;
     if (table.Capacity() < count)
         table.items_.resize(count);
-    p = reinterpret_cast<const unsigned char *>(run.data());
-    eof = run.isEmpty();
-    scanAttributes(Cursor{p, p + run.size(), eof, slash},
-                   [&table](QByteArrayView name, QByteArrayView raw, bool quoted) {
-                       TAttrRec &rec = table.items_[table.count_++];
-                       rec.Name = internName(name);
-                       rec.Value = makeValue(raw, quoted);
+    scanAttributes(Cursor{p, base + end, eof, slash},
+                   [&table, base](QByteArrayView name, QByteArrayView raw, bool quoted) {
+                       if (table.count_ == table.Capacity())
+                           table.items_.resize(std::max(8, 2 * table.Capacity()));
+                       TStrAttrHash::Entry &e = table.items_[table.count_++];
+                       e.rec.Name = internName(name);
+                       e.rawBegin = reinterpret_cast<const unsigned char *>(raw.data()) - base;
+                       e.rawLength = raw.size();
+                       e.quoted = quoted;
+                       e.pending = true;
                    });
 }
 
@@ -467,12 +470,13 @@ void TxmlParser::Parse(const QByteArray &bytes)
         case StartTag: {
             auto node = std::make_unique<TxmlNode>(internName(value));
             const unsigned char *run = p_;
-            if (skipAttributes() > 0) {
+            if (const int count = skipAttributes(); count > 0) {
                 const unsigned char *begin = reinterpret_cast<const unsigned char *>(input_.constData());
                 const unsigned char *runEnd = eof_ ? end_ : slashPending_ ? p_ + 1 : p_;
                 node->rawAttributes_ = input_;
                 node->rawBegin_ = run - begin;
                 node->rawEnd_ = runEnd - begin;
+                node->rawCount_ = count;
             }
             current = current->AppendChild(std::move(node));
             break;

@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<TxmlNode> parse(QByteArrayView xml)
 {
-    return LoadXmlBytes(xml);
+    return LoadXmlBytes(xml.toByteArray());
 }
 
 } // namespace
