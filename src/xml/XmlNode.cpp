@@ -473,7 +473,10 @@ void TxmlNode::Decode()
     if (Decoded)
         return;
     Decoded = true;
-    decodeText(Text);
+    // A comment's body is written back as it stands, so it keeps its entities: decoding them
+    // would change the comment at every save ("&amp;" to "&", then to nothing).
+    if (!IsComment)
+        decodeText(Text);
     const QByteArrayView trimmed = TrimControls(QByteArrayView(Text));
     if (trimmed.isEmpty())
         Text = QByteArray();

@@ -57,7 +57,8 @@ public:
     void put(char c) { *p_++ = c; }
     void put(const char *s, qsizetype n)
     {
-        std::memcpy(p_, s, n);
+        if (n > 0)
+            std::memcpy(p_, s, n);
         p_ += n;
     }
     void put(const QByteArray &s) { put(s.constData(), s.size()); }
@@ -141,9 +142,26 @@ void putUtf8(Output &out, char32_t c)
 // Element text (8-bit, UTF-8): escaped, the rest copied. A byte that is not part of valid
 // UTF-8 (a file-name byte) is written as the reference of its escape code point U+DC80 + byte,
 // which reads back as that byte. At most 8 bytes per byte.
-void putEncodedText(Output &out, const QByteArray &text)
+// A NUL ends text and comments; what stands before it loses its trailing blanks, as a reader
+// would trim them.
+QByteArrayView beforeNul(const QByteArray &text)
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(text.constData());
+    const qsizetype nul = text.indexOf('\0');
+    if (nul < 0)
+        return text;
+    qsizetype end = nul;
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return QByteArrayView(text).first(end);
+}
+
+void putEncodedText(Output &out, QByteArrayView text)
+{
+    // A "/" right before the end tag's "<" would take that "<" into the text when read back.
+    const bool slashLast = text.endsWith('/');
+    if (slashLast)
+        text.chop(1);
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = s + text.size();
     const unsigned char *run = s;
     const unsigned char *p = s;
@@ -171,13 +189,15 @@ void putEncodedText(Output &out, const QByteArray &text)
         run = ++p;
     }
     out.put(reinterpret_cast<const char *>(run), end - run);
+    if (slashLast)
+        out.put("&#47;");
 }
 
 // Names and comment bodies cannot hold references: a byte that is not part of valid UTF-8
 // becomes U+FFFD, so that the file stays UTF-8. At most 3 bytes per byte.
-void putName(Output &out, const QByteArray &name)
+void putName(Output &out, QByteArrayView name)
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(name.constData());
+    const auto *s = reinterpret_cast<const unsigned char *>(name.data());
     const auto *end = s + name.size();
     const unsigned char *run = s;
     const unsigned char *p = s;
@@ -195,7 +215,7 @@ void putName(Output &out, const QByteArray &name)
         out.put("\xEF\xBF\xBD");
         run = ++p;
     }
-    out.put(reinterpret_cast<const char *>(run), end - run);
+    out.put(reinterpret_cast<const char *>(run), p - run);
 }
 
 // An attribute value: escaped and written as UTF-8. References stand for what the file could
@@ -273,10 +293,15 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
     const TStrAttrHash *attrs = node.Attributes();
     const qsizetype indent = indentOf(level);
     if (node.IsComment && node.ChildCount() == 0 && !text.isEmpty()) {
-        out.reserve(indent + 3 * text.size() + 9);
+        // As in text and values, a NUL ends the body; an empty comment is no line at all (read
+        // back, "<!---->" would end the document).
+        const QByteArrayView body = beforeNul(text);
+        if (body.isEmpty())
+            return;
+        out.reserve(indent + 3 * body.size() + 9);
         out.spaces(indent);
         out.put("<!--");
-        putName(out, text);
+        putName(out, body);
         out.put("-->\r\n");
         return;
     }
@@ -305,10 +330,10 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
             out.put(" >");
         else
             out.put('>');
-        putEncodedText(out, text);
+        putEncodedText(out, beforeNul(text));
     } else if (!text.isEmpty()) {
         out.put('>');
-        putEncodedText(out, text);
+        putEncodedText(out, beforeNul(text));
         out.put("</");
         putName(out, node.Name);
         out.put('>');
@@ -362,7 +387,7 @@ QByteArray WriteXml(TxmlNode &document, const QByteArray &encoding)
         }
         TxmlNode *child = top.node->Child(top.next++);
         child->Decode();
-        if (child->Text == kMarker)
+        if (beforeNul(child->Text) == kMarker)
             continue;
         writeStartLine(out, *child, level + 1);
         if (child->ChildCount() > 0)
