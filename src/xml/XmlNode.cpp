@@ -1112,7 +1112,12 @@ template <typename Char, typename Out> void decodeEntities(const Char *s, qsizet
                 i += 2;
                 continue;
             }
-            out.codePoint(static_cast<char32_t>(value));
+            // References to U+EF80..U+EFFF stand for file-name bytes that are not UTF-8 (the
+            // writer's form of the escape code points U+DC80..U+DCFF).
+            char32_t code = static_cast<char32_t>(value);
+            if (code >= 0xEF80 && code <= 0xEFFF)
+                code = 0xDC00 + (code - 0xEF00);
+            out.codePoint(code);
             i = end + 1;
             continue;
         }

@@ -112,6 +112,12 @@ private:
     char *end_;
 };
 
+// File-name bytes that are not UTF-8 (escape code points U+DC80..U+DCFF in a QString, the
+// bytes themselves in 8-bit text) are written as references to U+EF80..U+EFFF: a surrogate is no
+// XML character, and a reference to one is rejected by every other XML reader. The reader takes
+// a reference in that range back to the byte; the same characters written as themselves stay.
+constexpr char32_t kRawByteReference = 0xEF00;
+
 // A character reference "&#N;".
 void putReference(Output &out, char32_t code)
 {
@@ -140,8 +146,8 @@ void putUtf8(Output &out, char32_t c)
 }
 
 // Element text (8-bit, UTF-8): escaped, the rest copied. A byte that is not part of valid
-// UTF-8 (a file-name byte) is written as the reference of its escape code point U+DC80 + byte,
-// which reads back as that byte. At most 8 bytes per byte.
+// UTF-8 (a file-name byte) is written as a reference that reads back as that byte. At most 8
+// bytes per byte.
 // A NUL ends text and comments; what stands before it loses its trailing blanks, as a reader
 // would trim them.
 QByteArrayView beforeNul(const QByteArray &text)
@@ -185,7 +191,7 @@ void putEncodedText(Output &out, QByteArrayView text)
             continue;
         }
         out.put(reinterpret_cast<const char *>(run), p - run);
-        putReference(out, 0xDC00 + c);
+        putReference(out, kRawByteReference + c);
         run = ++p;
     }
     out.put(reinterpret_cast<const char *>(run), end - run);
@@ -219,7 +225,7 @@ void putName(Output &out, QByteArrayView name)
 }
 
 // An attribute value: escaped and written as UTF-8. References stand for what the file could
-// not carry otherwise: lone surrogates (the escapes of file-name bytes that are not UTF-8),
+// not carry otherwise: the escapes of file-name bytes that are not UTF-8,
 // tabs and line breaks (a reader turns literal ones into spaces), and a blank at either end (a
 // reader trims literal ones). At most 8 bytes per UTF-16 unit ("&#56553;").
 void putEncodedValue(Output &out, const QString &value)
@@ -272,8 +278,10 @@ void putEncodedValue(Output &out, const QString &value)
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
                 putUtf8(out, QChar::surrogateToUcs4(c, s[i + 1]));
                 ++i;
+            } else if (c >= 0xDC80 && c <= 0xDCFF) {
+                putReference(out, kRawByteReference + (c - 0xDC00));
             } else {
-                putReference(out, c);
+                out.put("\xEF\xBF\xBD"); // no file name holds it, and XML has no form for it
             }
             continue;
         }

@@ -1,7 +1,9 @@
 #include "xml/XmlNode.h"
 #include "xml/CodePage.h"
+#include "xml/XmlWriter.h"
 
 #include "TestSupport.h"
+#include "XmlTestUtil.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -83,14 +85,14 @@ TEST(XmlNode, DecodeEntities)
         {"&#x41;&#$42;&#67;", "ABC"},
         {"&#233;&#300;z", "\xc3\xa9\xc4\xacz"}, // references of any value, as UTF-8
         {"&#x1F600;", "\xf0\x9f\x98\x80"},
-        {"&#56553;", "\xe9"},         // the escape of a file-name byte gives that byte
-        {"&#55296;", "\xef\xbf\xbd"}, // any other lone surrogate cannot be held
-        {"&#1114112;", "&#1114112;"}, // beyond Unicode
-        {"&copy;", "copy;"},          // an unknown "&" is dropped
-        {"a&#65b", "aA"},             // without ";" the reference runs to the end
-        {"&#65 x;y", "Ay"},           // the number stops at the blank, the reference at ";"
-        {"&#;x", "&#;x"},             // no number
-        {"&#0;x", "&#0;x"},           // no NUL in decoded text
+        {"&#61417;&#56553;", "\xe9\xe9"}, // the writer's and the old form of a file-name byte
+        {"&#55296;", "\xef\xbf\xbd"},     // any other lone surrogate cannot be held
+        {"&#1114112;", "&#1114112;"},     // beyond Unicode
+        {"&copy;", "copy;"},              // an unknown "&" is dropped
+        {"a&#65b", "aA"},                 // without ";" the reference runs to the end
+        {"&#65 x;y", "Ay"},               // the number stops at the blank, the reference at ";"
+        {"&#;x", "&#;x"},                 // no number
+        {"&#0;x", "&#0;x"},               // no NUL in decoded text
         {"tail&", "tail"},
         {"&amp;amp;", "&amp;"}, // one pass only
     };
@@ -99,7 +101,7 @@ TEST(XmlNode, DecodeEntities)
 
     // Values are decoded over UTF-16, the same way.
     EXPECT_EQ(DecodeEntities(u"&#300;&#x3A9;&#128512;"), QString::fromUtf16(u"\u012C\u03A9\U0001F600"));
-    EXPECT_EQ(DecodeEntities(u"&#128;&#56553;"), QString::fromUtf16(u"\u0080\xDCE9"));
+    EXPECT_EQ(DecodeEntities(u"&#128;&#56553;&#xEFE9;"), QString::fromUtf16(u"\u0080\xDCE9\xDCE9"));
     EXPECT_EQ(DecodeEntities(u"&#9999999999;"), u"&#9999999999;");
 }
 
@@ -346,6 +348,72 @@ TEST(XmlNode, CopyByNameMatchesOnTheNameAttribute)
     root.CopyByName(source->Child(1), true);
     EXPECT_EQ(root.ChildCount(), 1);
     EXPECT_EQ(root.Child(0)->Name, "page");
+}
+
+TEST(XmlNode, MergeAndCopyFindTheSameSiblingsAsTheSearches)
+{
+    // The sibling indexes must pick what FindSameChild and FindChildByAttribute pick: the first
+    // match, names and values compared without "&" and ASCII case.
+    const struct
+    {
+        const char *target;
+        const char *source;
+        const char *key;
+        const char *merged;
+    } merges[] = {
+        {"<i Name=\"&amp;A\"/><i Name=\"a\"/>", "<I name=\"A\"><x/></I>", "Name", "i[Name=&A]{x},i[Name=a]"},
+        {"<i/><i Name=\"\"/>", "<i><x/></i><i Name=\"\"><y/></i>", "Name", "i{x,y},i[Name=]"},
+        {"<i Name=\"\"/><i/>", "<i><x/></i>", "Name", "i[Name=]{x},i"},
+        // Without a key: a table with no attributes is not the same as none; repeats count.
+        {"<p/><p a=\"1\" a=\"1\"/>", "<p a=\"1\" b=\"2\"><x/></p><p><y/></p>", "", "p{y},p[a=1 a=1]{x}"},
+        {"<p b=\"2\" a=\"1\"/>", "<p a=\"1\" b=\"2\" c=\"3\"><x/></p><p A=\"1\" B=\"2\"><y/></p>", "",
+         "p[b=2 a=1]{y},p[a=1 b=2 c=3]{x}"},
+    };
+    for (const auto &m : merges) {
+        auto target = parse(m.target);
+        auto source = parse(m.source);
+        target->MergeFrom(source.get(), m.key);
+        EXPECT_EQ(test::dumpTree(*target), m.merged) << m.target << " + " << m.source;
+    }
+
+    auto copied = parse("<f Name=\"x\"/><g Name=\"Y\"/>");
+    auto from = parse("<g Name=\"&amp;y\" v=\"1\"/><n Name=\"x\" v=\"2\"/><h Name=\"x\"/>");
+    from->Child(1)->Name.clear(); // a nameless node is copied onto any child with its key
+    copied->CopyByName(from.get(), false);
+    EXPECT_EQ(test::dumpTree(*copied), "f[Name=x v=2],g[Name=&y v=1],h[Name=x]");
+}
+
+TEST(XmlNode, MergeAndCopyWithAHundredThousandSiblings)
+{
+    // Each source child is looked up among siblings by an index, not by a pass over all of them.
+    const int n = 100000;
+    QByteArray evens = "<list>", all = "<list>";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray item = "<item Name=\"i" + QByteArray::number(i) + "\"/>";
+        if (i % 2 == 0)
+            evens += item;
+        all += item;
+    }
+    evens += "</list>";
+    all += "</list>";
+
+    auto target = LoadXmlBytes(evens);
+    auto source = LoadXmlBytes(all);
+    target->MergeFrom(source.get(), "Name");
+    TxmlNode *list = target->FindChild("list");
+    ASSERT_EQ(list->ChildCount(), n);
+    EXPECT_EQ(list->Child(n / 2 - 1)->Attribute("Name"), QStringLiteral("i%1").arg(n - 2));
+    EXPECT_EQ(list->Child(n / 2)->Attribute("Name"), u"i1"); // unmatched ones follow in order
+    EXPECT_EQ(list->Child(n - 1)->Attribute("Name"), QStringLiteral("i%1").arg(n - 1));
+    EXPECT_EQ(source->FindChild("list")->ChildCount(), n / 2); // the source keeps the matched ones
+
+    TxmlNode copy;
+    auto fresh = LoadXmlBytes(all);
+    copy.CopyByName(fresh.get(), false);
+    copy.CopyByName(fresh.get(), false); // a second copy finds every child again
+    ASSERT_EQ(copy.ChildCount(), 1);
+    EXPECT_EQ(copy.Child(0)->ChildCount(), n);
+    EXPECT_EQ(WriteXml(copy), WriteXml(*fresh));
 }
 
 TEST(XmlNode, OwnershipAcrossSetParentAndDeletion)

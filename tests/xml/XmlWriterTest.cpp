@@ -104,7 +104,7 @@ TEST(XmlWriter, ValuesAreWrittenAsUtf8AndFileNameBytesAsReferences)
     const QByteArray bytes = WriteXml(doc);
     EXPECT_TRUE(bytes.contains("v0=\"C:\\\xe6\x97\xa5\xe6\x9c\xac\\\xce\xa9.jpg\"")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("\xe2\x82\xac \xc3\xa9 \xc5\xa0 \xf0\x9f\x98\x80"));
-    EXPECT_TRUE(bytes.contains("bad&#56575;&#56574; name.jpg"));
+    EXPECT_TRUE(bytes.contains("bad&#61439;&#61438; name.jpg"));
     EXPECT_TRUE(bytes.contains("&amp;#300;"));
     auto back = LoadXmlBytes(bytes);
     for (int i = 0; i < int(std::size(values)); ++i)
