@@ -71,6 +71,10 @@ TEST(XmlNode, DecodingHappensOnceAtTheFirstRead)
     TxmlNode bare;
     EXPECT_EQ(bare.Attribute("a"), u"");
     EXPECT_FALSE(bare.Decoded); // no table, nothing to decode yet
+    bare.SetText("  a &amp; b ");
+    EXPECT_EQ(bare.AttributesText(), u"");
+    EXPECT_FALSE(bare.Decoded); // nothing to show: the text is left alone
+    EXPECT_EQ(bare.Text, "  a &amp; b ");
 }
 
 TEST(XmlNode, DecodeEntities)
@@ -120,30 +124,13 @@ TEST(XmlNode, EncodeAndStripAmpersands)
 
 TEST(XmlNode, IntegerAttribute)
 {
-    const struct
-    {
-        const char *value;
-        int result;
-    } cases[] = {{"42", 42},
-                 {"  -7", -7},
-                 {"+3", 3},
-                 {"$1F", 31},
-                 {"0x10", 16},
-                 {"-$10", -16},
-                 {"$FFFFFFFF", -1},
-                 {"2147483647", 2147483647},
-                 {"-2147483648", INT_MIN},
-                 {"2147483648", 0},
-                 {"12a", 0},
-                 {"abc", 0},
-                 {"", 0},
-                 {"4 ", 0},
-                 {"0x", 0}};
+    // The reader itself is util's ParseInteger (its table of rows is there); what is not a
+    // number reads as 0.
     TxmlNode node;
-    for (const auto &c : cases) {
-        node.SetAttribute("n", QString::fromLatin1(c.value));
-        EXPECT_EQ(node.AttributeAsInteger("n"), c.result) << c.value;
-    }
+    node.SetAttribute("n", "$FFFFFFFF");
+    EXPECT_EQ(node.AttributeAsInteger("n"), -1);
+    node.SetAttribute("n", "12a");
+    EXPECT_EQ(node.AttributeAsInteger("n"), 0);
     EXPECT_EQ(node.AttributeAsInteger("missing"), 0);
 }
 
