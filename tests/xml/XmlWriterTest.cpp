@@ -162,10 +162,11 @@ TEST(XmlWriter, MillionLevelsOfNesting)
 
 TEST(XmlWriter, ValueEncodingAtEveryPosition)
 {
-    // Each special character, a code-page character and one outside it at every position of a
+    // Each special character, a two-byte and a three-byte UTF-8 character, a line break and a
+    // blank at every position of a
     // longer value: the bulk path for plain runs must hand over to the careful one exactly.
     const QString specials[] = {
-        "\"", "&", "<", ">", QString(QChar(0xE9)), QString(QChar(0x20AC)), QString(QChar(0x65E5))};
+        "\"", "&", "<", ">", QString(QChar(0xE9)), QString(QChar(0x20AC)), QString(QChar(0x65E5)), "\n", " "};
     const QString plain = QStringLiteral("abcdefghijklmnopqrstu");
     for (const QString &special : specials) {
         for (qsizetype at = 0; at <= plain.size(); ++at) {
@@ -176,10 +177,10 @@ TEST(XmlWriter, ValueEncodingAtEveryPosition)
             e->Decode();
             e->SetAttribute("v", value);
             const QByteArray bytes = WriteXml(doc);
-            QByteArray expected = ToAnsi(EncodeEntities(value));
-            if (special[0].unicode() == 0x65E5)
-                expected.replace('?', "&#26085;");
-            EXPECT_TRUE(bytes.contains("<e v=\"" + expected + "\" />")) << at;
+            if (special[0] > u' ') { // blanks are written as references at the ends, breaks anywhere
+                const QByteArray expected = ToAnsi(EncodeEntities(value));
+                EXPECT_TRUE(bytes.contains("<e v=\"" + expected + "\" />")) << at;
+            }
             EXPECT_EQ(LoadXmlBytes(bytes)->FindChild("e")->Attribute("v"), value) << at;
         }
     }
