@@ -1,5 +1,8 @@
-// Parsing and saving throughput against pugixml, on the same generated documents: a ~20 MB
-// settings-like document and a 2 KB project-like file.
+// Reading and saving throughput against pugixml and QXmlStreamReader, on the same generated
+// documents: a ~20 MB settings-like document and a 2 KB project-like file. BM_ParseRead loads a
+// document and reads every element's text and every attribute value as the QString a Qt program
+// works with; BM_Parse only loads (our parser leaves attributes in the source bytes until read).
+#include "xml/CodePage.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 
@@ -7,8 +10,10 @@
 #include <pugixml.hpp>
 
 #include <QByteArray>
+#include <QXmlStreamReader>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace kalido;
 
@@ -36,6 +41,7 @@ QByteArray attributes(std::mt19937 &rng, int count)
                                         "/home/user/Pictures/Holiday 2024/img",
                                         "&quot;quoted&quot;",
                                         "caf&#233;",
+                                        "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
                                         "-12",
                                         "Office 2007 Blue"};
     QByteArray out;
@@ -118,6 +124,84 @@ void parsePugixml(benchmark::State &state, bool large)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+void parseReadKalido(benchmark::State &state, bool large)
+{
+    const QByteArray &bytes = input(large);
+    for (auto _ : state) {
+        auto doc = LoadXmlBytes(bytes);
+        std::vector<TxmlNode *> pending{doc.get()};
+        while (!pending.empty()) {
+            TxmlNode *node = pending.back();
+            pending.pop_back();
+            for (int i = node->ChildCount() - 1; i >= 0; --i)
+                pending.push_back(node->Child(i));
+            QString text = FromAnsi(node->GetText());
+            benchmark::DoNotOptimize(text.constData());
+            // Each value by its name, the way the program reads settings.
+            if (const TStrAttrHash *attrs = node->Attributes()) {
+                for (int i = 0; i < attrs->Count(); ++i) {
+                    QString value = node->Attribute(attrs->NameAt(i));
+                    benchmark::DoNotOptimize(value.constData());
+                }
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+template <bool ToQString> void parseReadPugixml(benchmark::State &state, bool large)
+{
+    const QByteArray &bytes = input(large);
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_buffer(bytes.constData(), bytes.size());
+        std::vector<pugi::xml_node> pending{doc};
+        while (!pending.empty()) {
+            const pugi::xml_node node = pending.back();
+            pending.pop_back();
+            for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
+                if (child.type() == pugi::node_element)
+                    pending.push_back(child);
+            if constexpr (ToQString) {
+                QString text = QString::fromUtf8(node.child_value());
+                benchmark::DoNotOptimize(text.constData());
+            } else {
+                benchmark::DoNotOptimize(node.child_value());
+            }
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+                if constexpr (ToQString) {
+                    QString value = QString::fromUtf8(a.value());
+                    benchmark::DoNotOptimize(value.constData());
+                } else {
+                    benchmark::DoNotOptimize(a.value());
+                }
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void parseReadQXmlStreamReader(benchmark::State &state, bool large)
+{
+    const QByteArray &bytes = input(large);
+    for (auto _ : state) {
+        QXmlStreamReader reader(bytes);
+        while (!reader.atEnd()) {
+            const auto token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                for (const QXmlStreamAttribute &a : reader.attributes()) {
+                    QString value = a.value().toString();
+                    benchmark::DoNotOptimize(value.constData());
+                }
+            } else if (token == QXmlStreamReader::Characters && !reader.isWhitespace()) {
+                QString text = reader.text().toString();
+                benchmark::DoNotOptimize(text.constData());
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 struct StringWriter : pugi::xml_writer
 {
     std::string out;
@@ -143,7 +227,7 @@ void savePugixml(benchmark::State &state, bool large)
     size_t size = 0;
     for (auto _ : state) {
         StringWriter writer;
-        doc.save(writer, "  ", pugi::format_default, pugi::encoding_latin1);
+        doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
         size = writer.out.size();
         benchmark::DoNotOptimize(writer.out.data());
     }
@@ -154,6 +238,17 @@ void savePugixml(benchmark::State &state, bool large)
 
 int main(int argc, char **argv)
 {
+    benchmark::RegisterBenchmark("BM_ParseRead/Kalido", parseReadKalido, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ParseRead/PugixmlQString", parseReadPugixml<true>, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ParseRead/Pugixml", parseReadPugixml<false>, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ParseRead/QXmlStreamReader", parseReadQXmlStreamReader, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ParseReadProject/Kalido", parseReadKalido, false);
+    benchmark::RegisterBenchmark("BM_ParseReadProject/PugixmlQString", parseReadPugixml<true>, false);
+    benchmark::RegisterBenchmark("BM_ParseReadProject/Pugixml", parseReadPugixml<false>, false);
+    benchmark::RegisterBenchmark("BM_ParseReadProject/QXmlStreamReader", parseReadQXmlStreamReader, false);
     benchmark::RegisterBenchmark("BM_Parse/Kalido", parseKalido, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Parse/Pugixml", parsePugixml, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Save/Kalido", saveKalido, true)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         s->SetStoreProvider([] { return std::shared_ptr<kalido::IXMLIni>(); });
         return s;
     }();
-    auto doc = kalido::LoadXmlBytes(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    auto doc = kalido::LoadXmlBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     kalido::TxmlNode *wizard = doc->FindChild("wizard");
     const auto steps = kalido::CollectSteps(wizard, *settings, {});
     for (const auto &step : steps) {

@@ -5,7 +5,7 @@
 #include "util/FsName.h"
 #include "util/Paths.h"
 #include "util/Text.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 
 #include <QObject>
 #include <QRegularExpression>
@@ -330,7 +330,7 @@ QString ReadTextFile(const QString &fileName, bool allowUtf16)
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    return FromAnsi(bytes);
+    return FromCp1252(bytes);
 }
 
 } // namespace kalido

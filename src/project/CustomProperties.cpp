@@ -1,7 +1,7 @@
 #include "project/CustomProperties.h"
 
 #include "files/FileList.h"
-#include "project/FsProbe.h"
+#include "util/FsProbe.h"
 #include "project/PropertyAccess.h"
 #include "store/XmlIni.h"
 #include "util/Errors.h"

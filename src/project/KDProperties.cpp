@@ -4,7 +4,7 @@
 #include "files/NameOrder.h"
 #include "files/StringHash.h"
 #include "project/CommonFolders.h"
-#include "project/FsProbe.h"
+#include "util/FsProbe.h"
 #include "shell/ProjectData.h"
 #include "store/XmlIni.h"
 #include "util/FsName.h"

@@ -1,7 +1,7 @@
 #include "project/PropertyAccess.h"
 
 #include "util/Text.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 
 #include <QMetaEnum>
 #include <QMetaType>

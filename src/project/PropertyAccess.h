@@ -31,7 +31,7 @@ enum class TPropKind {
     Boolean,     // bool: "False" / "True"
     Enumeration, // a Q_ENUM type: the value's name
     String,      // QString, as it is
-    AnsiString,  // QByteArray, 8-bit text (Windows-1252)
+    AnsiString,  // QByteArray, 8-bit text (UTF-8)
     Set,         // a Q_FLAG type: element names separated by commas
     Object,      // a QObject pointer; has no text form
     Other,       // anything else; read through QVariant, never written

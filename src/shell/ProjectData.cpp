@@ -6,6 +6,7 @@
 #include "util/AppPaths.h"
 #include "util/Errors.h"
 #include "util/FsName.h"
+#include "util/FsProbe.h"
 #include "util/Paths.h"
 #include "util/Text.h"
 #include "xml/XmlNode.h"
@@ -13,8 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace kalido {
 
@@ -39,15 +38,6 @@ QString findResource(const QString &folder, const QString &name)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir + entry;
     return QString();
-}
-
-// Creates Dir and every missing folder above it; failures are left to whoever uses the folder.
-void forceDirectories(const QString &dir)
-{
-    const QByteArray path = FsEncode(ExcludeSlash(dir));
-    for (qsizetype i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/')
-            ::mkdir(path.left(i).constData(), 0777);
 }
 
 } // namespace
@@ -86,7 +76,8 @@ void TProjectData::create(const TProjectDataSources &sources)
     timers_ = std::make_unique<TTimers>();
     currentTimers = timers_.get();
     definition_ = LoadDefinition(sources.definitionFile, sources.resourceFolder);
-    forceDirectories(sources.userDir);
+    // Failures are left to whoever uses the folder.
+    ForceFolders(ExcludeSlash(sources.userDir));
     ini_ = NewXMLIni(IncludeSlash(sources.userDir) + QStringLiteral("desktop.xml"));
 }
 

@@ -1,6 +1,7 @@
 #include "store/AtomicSave.h"
 
 #include "util/FsName.h"
+#include "util/FsProbe.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -38,27 +39,6 @@ void splitPath(const QByteArray &path, QByteArray &folder, QByteArray &name)
         folder = slash == 0 ? QByteArray("/") : path.left(slash);
         name = path.mid(slash + 1);
     }
-}
-
-// mkdir -p on bytes; true when the folder exists afterwards.
-bool makeFolders(const QByteArray &folder)
-{
-    if (folder.isEmpty())
-        return true;
-    struct stat st;
-    if (::stat(folder.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    int from = folder.startsWith('/') ? 1 : 0;
-    while (from <= folder.size()) {
-        int slash = folder.indexOf('/', from);
-        if (slash < 0)
-            slash = folder.size();
-        const QByteArray part = folder.left(slash);
-        if (slash > from && ::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
-            return false;
-        from = slash + 1;
-    }
-    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -142,7 +122,7 @@ bool SaveFileAtomically(const QString &fileName, const QByteArray &bytes)
         return false;
     QByteArray folder, name;
     splitPath(encoded, folder, name);
-    if (!makeFolders(folder))
+    if (!ForceFolders(folder))
         return false;
 
     const QByteArray target = resolveTarget(encoded);

@@ -2,7 +2,7 @@
 
 #include "store/AtomicSave.h"
 #include "util/Text.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 
@@ -60,61 +60,6 @@ QStringList splitLines(const QString &text)
     if (start < n)
         lines << text.mid(start);
     return lines;
-}
-
-// Removes leading and trailing characters with codes up to 32.
-QString trimControls(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    while (from < to && s.at(from).unicode() <= 32)
-        ++from;
-    while (to > from && s.at(to - 1).unicode() <= 32)
-        --to;
-    return s.mid(from, to - from);
-}
-
-// A whole-text integer: leading blanks, an optional sign, decimal digits or hexadecimal after
-// "$" or "0x"; nothing may follow, and the value must fit in 32 bits.
-bool parseInteger(const QString &text, int &value)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text.at(i) == u' ' || text.at(i) == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    int base = 10;
-    if (i < n && text.at(i) == u'$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == n)
-        return false;
-    qint64 magnitude = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        int d;
-        if (c >= u'0' && c <= u'9')
-            d = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            d = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            d = c - u'A' + 10;
-        else
-            return false;
-        magnitude = magnitude * base + d;
-        if (magnitude > qint64(std::numeric_limits<int>::max()) + 1)
-            return false;
-    }
-    const qint64 v = negative ? -magnitude : magnitude;
-    if (v > std::numeric_limits<int>::max())
-        return false;
-    value = int(v);
-    return true;
 }
 
 QString rectText(const IniRect &r)
@@ -283,7 +228,7 @@ public:
     {
         return guarded([&] {
             int v;
-            return parseInteger(readString(name, QString()), v) ? v : def;
+            return ParseInteger(readString(name, QString()), v) ? v : def;
         });
     }
     void WriteBool(const QString &name, bool value) override
@@ -313,9 +258,9 @@ public:
             const QString s = readString(name, QString());
             int x = def.x(), y = def.y();
             int v;
-            if (parseInteger(ExtractWord(2, s, CharSet(",]")), v))
+            if (ParseInteger(ExtractWord(2, s, CharSet(",]")), v))
                 y = v;
-            if (parseInteger(ExtractWord(1, s, CharSet(",[")), v))
+            if (ParseInteger(ExtractWord(1, s, CharSet(",[")), v))
                 x = v;
             return QPoint(x, y);
         });
@@ -354,7 +299,7 @@ public:
             QString result;
             for (int i = 0; i < list->ChildCount(); ++i)
                 result += FromAnsi(list->Child(i)->GetText()) + QStringLiteral("\r\n");
-            return trimControls(result);
+            return TrimControls(result).toString();
         });
     }
     int ReadIndex(const QString &name, const QString &items, int def) override
@@ -539,7 +484,7 @@ private:
         int *fields[] = {&r.left, &r.top, &r.right, &r.bottom};
         auto readField = [](const QString &text, int &field) {
             int v;
-            if (parseInteger(trimControls(text).left(10), v))
+            if (ParseInteger(TrimControls(text).left(10), v))
                 field = v;
         };
         for (int f = 0; f < 3; ++f) {

@@ -22,7 +22,7 @@ public:
 // belongs to its document, and a wrapper that outlives the node must not be used. Every
 // operation that returns a node hands out a new wrapper (or none), so two references to the
 // same node are different objects; compare the nodes behind them (NodeOf) instead.
-// Strings are UTF-16; names and text go through the document's 8-bit code page.
+// Strings are UTF-16; names and text go through the document's 8-bit code page (UTF-8).
 class IXMLNode : public IInterface
 {
 public:

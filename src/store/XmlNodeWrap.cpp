@@ -1,7 +1,7 @@
 #include "store/AtomicSave.h"
 #include "store/XmlNodeInterfaces.h"
 #include "util/Text.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlWriter.h"
 

@@ -46,11 +46,11 @@ int validSequence(const unsigned char *p, const unsigned char *end, char32_t &cp
 
 } // namespace
 
-QString FsDecode(const QByteArray &bytes)
+QString FsDecode(QByteArrayView bytes)
 {
     QString out;
     out.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
         char32_t cp;
@@ -71,7 +71,7 @@ QString FsDecode(const QByteArray &bytes)
     return out;
 }
 
-QByteArray FsEncode(const QString &name)
+QByteArray FsEncode(QStringView name)
 {
     QByteArray out;
     out.reserve(name.size());

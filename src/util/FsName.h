@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace kalido {
 
@@ -9,8 +11,8 @@ namespace kalido {
 // every byte that is not part of a valid UTF-8 sequence becomes the escape code point
 // U+DC80 + byte (a lone low surrogate), which encodes back to that byte. Names that are not
 // valid UTF-8 therefore survive bytes -> QString -> bytes unchanged.
-QString FsDecode(const QByteArray &bytes);
-QByteArray FsEncode(const QString &name);
+QString FsDecode(QByteArrayView bytes);
+QByteArray FsEncode(QStringView name);
 
 // open(2) on a name given as QString, through FsEncode. Returns the descriptor or -1.
 int FsOpen(const QString &name, int flags, int mode = 0);

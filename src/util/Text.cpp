@@ -1,5 +1,7 @@
 #include "util/Text.h"
 
+#include <climits>
+
 namespace kalido {
 
 int WordPosition(int n, const QString &s, const CharSet &delims)
@@ -101,6 +103,74 @@ bool EqualTextAny(const QString &s, const QStringList &list)
         if (EqualText(s, item))
             return true;
     return false;
+}
+
+bool ParseInteger(QStringView s, int &value)
+{
+    qsizetype i = 0;
+    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size())
+        return false;
+    quint64 magnitude = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > 0xFFFFFFFFull)
+            return false;
+    }
+    qint64 v;
+    if (base == 16) {
+        v = static_cast<qint32>(static_cast<quint32>(magnitude));
+    } else {
+        if (magnitude > quint64(INT_MAX) + (negative ? 1 : 0))
+            return false;
+        v = static_cast<qint64>(magnitude);
+    }
+    value = static_cast<int>(negative ? -v : v);
+    return true;
+}
+
+QStringView TrimControls(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.sliced(b, e - b);
+}
+
+QByteArrayView TrimControls(QByteArrayView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
+    return s.sliced(b, e - b);
 }
 
 } // namespace kalido

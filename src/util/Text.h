@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <bitset>
 #include <string_view>
 
@@ -38,5 +40,15 @@ bool EqualTextAny(const QString &s, const QStringList &list);
 
 // Lower-cases the letters A to Z only.
 QString LowerAscii(const QString &s);
+
+// The integer reader of every stored value: leading spaces or tabs, an optional sign, then decimal
+// digits, or hexadecimal after "$" or "0x"; nothing may follow. Decimal values must fit in 32
+// bits; hexadecimal covers all 32 bits as two's complement ("$FFFFFFFF" is -1). False for
+// anything else, and Value is then unchanged.
+bool ParseInteger(QStringView text, int &value);
+
+// Without leading and trailing characters whose code is 32 or less.
+QStringView TrimControls(QStringView s);
+QByteArrayView TrimControls(QByteArrayView s);
 
 } // namespace kalido

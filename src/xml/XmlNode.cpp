@@ -1,46 +1,25 @@
 #include "xml/XmlNode.h"
 
 #include "util/Text.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 #include "xml/XmlParser.h"
 #include "xml/XmlWriter.h"
 
+#include <QHash>
 #include <QIODevice>
+#include <QPair>
 
 #include <algorithm>
 
 namespace kalido {
+
+void decodeText(QByteArray &text);
 
 namespace {
 
 [[noreturn]] void indexError(qsizetype index)
 {
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-}
-
-bool isBlank(char16_t c)
-{
-    return c <= 32;
-}
-
-QByteArrayView trimBlanks(QByteArrayView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
-        --e;
-    return s.sliced(b, e - b);
-}
-
-QStringView trimBlanks(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b].unicode()))
-        ++b;
-    while (e > b && isBlank(s[e - 1].unicode()))
-        --e;
-    return s.sliced(b, e - b);
 }
 
 // Names compared the way the searches do: ASCII letters folded, nothing else.
@@ -83,57 +62,6 @@ QStringList splitItems(const QString &items)
     }
     out << items.mid(start);
     return out;
-}
-
-// Integer in the forms the attribute readers accept: leading blanks, a sign, "$" or "0x" for
-// hexadecimal. False for anything else or a value outside 32 bits.
-bool parseInteger(QStringView s, int &result)
-{
-    qsizetype i = 0;
-    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (i < s.size() && s[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= s.size())
-        return false;
-    quint64 value = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return false;
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFull)
-            return false;
-    }
-    qint64 signedValue;
-    if (base == 16) {
-        // Hexadecimal covers the full 32 bits, as two's complement.
-        signedValue = static_cast<qint32>(static_cast<quint32>(value));
-    } else {
-        signedValue = static_cast<qint64>(value);
-        if (signedValue > qint64(INT_MAX) + (negative ? 1 : 0))
-            return false;
-    }
-    result = static_cast<int>(negative ? -signedValue : signedValue);
-    return true;
 }
 
 int twoDigits(QStringView s)
@@ -179,7 +107,7 @@ QTime readTime(QStringView s)
     bool ok = true;
     auto number = [&ok](QStringView part) {
         int v = 0;
-        if (!parseInteger(part, v))
+        if (!ParseInteger(part, v))
             ok = false;
         return v;
     };
@@ -208,41 +136,88 @@ bool NamesMatch(QByteArrayView a, QByteArrayView b)
 
 // --- TStrAttrHash ------------------------------------------------------------------------------
 
+QString TStrAttrHash::pendingValue(const Entry &e) const
+{
+    QString value = TxmlParser::MakeValue(QByteArrayView(source_).sliced(e.rawBegin, e.rawLength), e.quoted);
+    if (!decodePending_)
+        return value;
+    const QStringView trimmed = TrimControls(QStringView(value));
+    if (trimmed.size() == value.size() && !value.contains(u'&'))
+        return value;
+    return DecodeEntities(trimmed);
+}
+
+void TStrAttrHash::settle(Entry &e) const
+{
+    if (!e.pending)
+        return;
+    e.rec.Value = pendingValue(e);
+    e.pending = false;
+}
+
 const TAttrRec &TStrAttrHash::Item(int index) const
 {
     if (index < 0 || index >= count_)
         indexError(index);
-    return items_[index];
+    settle(items_[index]);
+    return items_[index].rec;
 }
 
 TAttrRec &TStrAttrHash::Item(int index)
 {
     if (index < 0 || index >= count_)
         indexError(index);
-    return items_[index];
+    settle(items_[index]);
+    return items_[index].rec;
+}
+
+const QByteArray &TStrAttrHash::NameAt(int index) const
+{
+    if (index < 0 || index >= count_)
+        indexError(index);
+    return items_[index].rec.Name;
 }
 
 int TStrAttrHash::IndexOf(QByteArrayView name) const
 {
-    for (int i = 0; i < count_; ++i)
-        if (NamesMatch(items_[i].Name, name))
+    // Most names are ASCII and most lookups pass the stored (shared) name itself: settle those
+    // here and leave the rest to NamesMatch.
+    const auto first = name.isEmpty() ? 0u : static_cast<unsigned char>(name[0]);
+    const unsigned folded = first >= 'A' && first <= 'Z' ? first + 32 : first;
+    for (int i = 0; i < count_; ++i) {
+        const QByteArray &own = items_[i].rec.Name;
+        if (own.size() == name.size() && own.constData() == name.data())
             return i;
+        if (first && first < 0x80 && !own.isEmpty()) {
+            unsigned c = static_cast<unsigned char>(own[0]);
+            c = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            if (c < 0x80 && c != folded)
+                continue;
+        }
+        if (NamesMatch(own, name))
+            return i;
+    }
     return -1;
 }
 
 QString TStrAttrHash::Value(QByteArrayView name) const
 {
     const int i = IndexOf(name);
-    return i < 0 ? QString() : items_[i].Value;
+    if (i < 0)
+        return QString();
+    const Entry &e = items_[i];
+    return e.pending ? pendingValue(e) : e.rec.Value;
 }
 
 void TStrAttrHash::SetValue(const QByteArray &name, const QString &value)
 {
     const int i = IndexOf(name);
-    if (i < 0)
+    if (i < 0) {
         Add(name, value);
-    else
-        items_[i].Value = value;
+        return;
+    }
+    items_[i].rec.Value = value;
+    items_[i].pending = false;
 }
 
 void TStrAttrHash::grow()
@@ -256,8 +231,10 @@ void TStrAttrHash::Add(const QByteArray &name, const QString &value)
 {
     if (count_ == Capacity())
         grow();
-    items_[count_].Name = name;
-    items_[count_].Value = value;
+    Entry &e = items_[count_];
+    e.rec.Name = name;
+    e.rec.Value = value;
+    e.pending = false;
     ++count_;
 }
 
@@ -266,23 +243,35 @@ void TStrAttrHash::Assign(const TStrAttrHash &source)
     if (&source == this)
         return;
     Clear();
-    for (int i = 0; i < source.count_; ++i)
-        Add(source.items_[i].Name, source.items_[i].Value);
+    for (int i = 0; i < source.count_; ++i) {
+        const TAttrRec &rec = source.Item(i);
+        Add(rec.Name, rec.Value);
+    }
 }
 
 void TStrAttrHash::Clear()
 {
     for (int i = 0; i < count_; ++i)
-        items_[i] = TAttrRec();
+        items_[i] = Entry();
     count_ = 0;
+    source_ = QByteArray();
+    decodePending_ = false;
 }
 
 // --- TxmlNode: structure -----------------------------------------------------------------------
 
 TxmlNode::~TxmlNode()
 {
-    // Tear the subtree down without recursion, so that any depth of nesting is safe. Nodes go in
-    // document order, the order they were most likely allocated in, which keeps freeing cheap.
+    // Ordinary documents are a few levels deep: their children go the plain (recursive) way,
+    // without a work list whose growth would cost large allocations. Past a few hundred levels
+    // the rest of the subtree is torn down without recursion, so that any depth is safe.
+    thread_local int depth = 0;
+    if (depth < 200) {
+        ++depth;
+        children_.clear();
+        --depth;
+        return;
+    }
     std::vector<std::unique_ptr<TxmlNode>> pending;
     for (auto it = children_.rbegin(); it != children_.rend(); ++it)
         pending.push_back(std::move(*it));
@@ -290,9 +279,6 @@ TxmlNode::~TxmlNode()
     while (!pending.empty()) {
         std::unique_ptr<TxmlNode> node = std::move(pending.back());
         pending.pop_back();
-        node->attributes_.reset();
-        node->rawAttributes_ = QByteArray();
-        node->Text = QByteArray();
         for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it)
             pending.push_back(std::move(*it));
         node->children_.clear();
@@ -308,8 +294,9 @@ void TxmlNode::SetAttributes(std::unique_ptr<TStrAttrHash> table)
 void TxmlNode::buildTable() const
 {
     attributes_ = std::make_unique<TStrAttrHash>();
-    TxmlParser::FillTable(QByteArrayView(rawAttributes_).sliced(rawBegin_, rawEnd_ - rawBegin_),
-                          *attributes_);
+    TxmlParser::FillTable(rawAttributes_, rawBegin_, rawEnd_, rawCount_, *attributes_);
+    if (Decoded)
+        attributes_->decodePending();
     rawAttributes_ = QByteArray();
 }
 
@@ -486,17 +473,29 @@ void TxmlNode::Decode()
     if (Decoded)
         return;
     Decoded = true;
-    Text = trimBlanks(DecodeEntities(QByteArrayView(Text))).toByteArray();
+    // A comment's body is written back as it stands, so it keeps its entities: decoding them
+    // would change the comment at every save ("&amp;" to "&", then to nothing).
+    if (!IsComment)
+        decodeText(Text);
+    const QByteArrayView trimmed = TrimControls(QByteArrayView(Text));
+    if (trimmed.isEmpty())
+        Text = QByteArray();
+    else if (trimmed.size() != Text.size())
+        Text = trimmed.toByteArray();
     TStrAttrHash *attrs = table();
     if (!attrs)
         return;
     for (int i = 0; i < attrs->Count(); ++i) {
-        QString &value = attrs->Item(i).Value;
-        const QStringView trimmed = trimBlanks(QStringView(value));
+        TStrAttrHash::Entry &e = attrs->items_[i];
+        if (e.pending)
+            continue; // made decoded when asked for
+        QString &value = e.rec.Value;
+        const QStringView trimmed = TrimControls(QStringView(value));
         if (trimmed.size() == value.size() && !value.contains(u'&'))
             continue;
         value = DecodeEntities(trimmed);
     }
+    attrs->decodePending();
 }
 
 QByteArray TxmlNode::GetText()
@@ -510,7 +509,7 @@ QString TxmlNode::Attribute(QByteArrayView name)
     if (!table())
         return QString();
     Decode();
-    return attributes_->Value(name);
+    return attributes_->Value(name); // a value still in the file's bytes is made, not kept
 }
 
 void TxmlNode::SetAttribute(const QByteArray &name, const QString &value)
@@ -523,7 +522,7 @@ void TxmlNode::SetAttribute(const QByteArray &name, const QString &value)
 int TxmlNode::AttributeAsInteger(QByteArrayView name)
 {
     int value = 0;
-    return parseInteger(Attribute(name), value) ? value : 0;
+    return ParseInteger(Attribute(name), value) ? value : 0;
 }
 
 QDateTime TxmlNode::AttributeAsDateTime(QByteArrayView name)
@@ -606,7 +605,8 @@ void TxmlNode::SetAttributeAsIndex(const QByteArray &name, const QString &items,
 
 QString TxmlNode::AttributesText()
 {
-    if (!table())
+    // Nothing to show: leave the node's text as it is (decoding would trim it).
+    if (!table() || attributes_->Count() == 0)
         return QString();
     Decode();
     QString out;
@@ -715,27 +715,226 @@ TxmlNode *TxmlNode::FindSameChild(TxmlNode *node, QByteArrayView keyAttr)
     return nullptr;
 }
 
+namespace {
+
+QByteArray foldedName(QByteArrayView name)
+{
+    QByteArray out = name.toByteArray();
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+    return out;
+}
+
+QString foldedValue(const QString &value)
+{
+    return LowerAscii(StripAmpersands(value));
+}
+
+void appendPart(QString &key, const QString &part)
+{
+    key += QString::number(part.size());
+    key += u':';
+    key += part;
+}
+
+// The children of a node by name and "Name" attribute, for CopyByName: find() gives what
+// FindChildByAttribute(name, "Name", value) gives, without a pass over the siblings.
+class NameIndex
+{
+public:
+    explicit NameIndex(const std::vector<std::unique_ptr<TxmlNode>> &children)
+    {
+        for (const auto &child : children)
+            add(child.get());
+    }
+
+    TxmlNode *find(QByteArrayView name, const QString &value) const
+    {
+        const QString key = foldedValue(value);
+        if (name.isEmpty())
+            return anyName_.value(key);
+        return byName_.value({foldedName(name), key});
+    }
+
+    // Lookups find the first child of a key: a later one is only kept when it is the first.
+    void add(TxmlNode *child)
+    {
+        const QString key = foldedValue(child->Attribute("Name"));
+        const QPair<QByteArray, QString> named{foldedName(child->Name), key};
+        if (!byName_.contains(named))
+            byName_.insert(named, child);
+        if (!anyName_.contains(key))
+            anyName_.insert(key, child);
+    }
+
+private:
+    QHash<QPair<QByteArray, QString>, TxmlNode *> byName_;
+    QHash<QString, TxmlNode *> anyName_;
+};
+
+// The children of a node by what FindSameChild compares: the stripped name and the key
+// attribute, or every attribute when there is no key. A child that repeats an attribute can be
+// the same as nodes with other attributes, so those few are compared one by one.
+class SameIndex
+{
+public:
+    SameIndex(const std::vector<std::unique_ptr<TxmlNode>> &children, QByteArrayView keyAttr)
+        : keyAttr_(keyAttr.toByteArray())
+    {
+        for (const auto &child : children)
+            add(child.get());
+    }
+
+    TxmlNode *find(TxmlNode *node) const
+    {
+        bool regular = true;
+        const QString key = keyOf(node, regular);
+        Entry best{nullptr, -1};
+        if (regular) {
+            const auto it = first_.constFind(key);
+            if (it != first_.constEnd())
+                best = *it;
+        }
+        for (const Entry &e : irregular_) {
+            if (best.node && e.order > best.order)
+                break;
+            if (sameStrippedName(e.node->Name, node->Name) && sameAttributes(e.node, node, keyAttr_)) {
+                best = e;
+                break;
+            }
+        }
+        return best.node;
+    }
+
+    void add(TxmlNode *child)
+    {
+        bool regular = true;
+        const QString key = keyOf(child, regular);
+        const Entry e{child, next_++};
+        if (!regular)
+            irregular_.push_back(e);
+        else if (!first_.contains(key))
+            first_.insert(key, e);
+    }
+
+private:
+    struct Entry
+    {
+        TxmlNode *node;
+        qint64 order;
+    };
+
+    QString keyOf(TxmlNode *node, bool &regular) const
+    {
+        QString key;
+        appendPart(key, LowerAscii(StripAmpersands(FromAnsi(node->Name))));
+        const TStrAttrHash *table = node->Attributes();
+        if (!keyAttr_.isEmpty()) {
+            node->Decode();
+            appendPart(key, foldedValue(table ? table->Value(keyAttr_) : QString()));
+            return key;
+        }
+        if (!table) {
+            key += u'N';
+            return key;
+        }
+        node->Decode();
+        std::vector<std::pair<QString, QString>> pairs;
+        pairs.reserve(table->Count());
+        for (int i = 0; i < table->Count(); ++i)
+            pairs.emplace_back(FromAnsi(foldedName(table->Item(i).Name)), foldedValue(table->Item(i).Value));
+        std::sort(pairs.begin(), pairs.end());
+        regular = std::adjacent_find(pairs.begin(), pairs.end()) == pairs.end();
+        key += u'T';
+        for (const auto &[name, value] : pairs) {
+            appendPart(key, name);
+            appendPart(key, value);
+        }
+        return key;
+    }
+
+    QByteArray keyAttr_;
+    QHash<QString, Entry> first_;
+    std::vector<Entry> irregular_;
+    qint64 next_ = 0;
+};
+
+bool overlaps(const TxmlNode *a, const TxmlNode *b)
+{
+    for (const TxmlNode *n = a; n; n = n->Parent())
+        if (n == b)
+            return true;
+    for (const TxmlNode *n = b; n; n = n->Parent())
+        if (n == a)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TxmlNode::MergeFrom(TxmlNode *source, QByteArrayView keyAttr)
 {
+    if (!source)
+        return;
+    if (overlaps(this, source)) {
+        // Merging a tree with a part of itself: the plain way, one sibling search at a time.
+        struct Frame
+        {
+            TxmlNode *target;
+            TxmlNode *source;
+            int next;
+        };
+        std::vector<Frame> stack{{this, source, 0}};
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            if (f.next >= f.source->ChildCount()) {
+                stack.pop_back();
+                continue;
+            }
+            TxmlNode *child = f.source->children_[f.next].get();
+            if (TxmlNode *match = f.target->FindSameChild(child, keyAttr)) {
+                ++f.next;
+                stack.push_back({match, child, 0});
+            } else {
+                f.target->AppendChild(child->Detach());
+            }
+        }
+        return;
+    }
+    // Each target's children are indexed once; each source's children are compacted once, when
+    // its frame ends (moving the unmatched ones out one by one would shift the rest each time).
     struct Frame
     {
         TxmlNode *target;
         TxmlNode *source;
-        int next;
+        size_t next;
+        size_t kept;
+        std::unique_ptr<SameIndex> index;
     };
-    std::vector<Frame> stack{{this, source, 0}};
+    std::vector<Frame> stack;
+    stack.push_back({this, source, 0, 0, nullptr});
     while (!stack.empty()) {
         Frame &f = stack.back();
-        if (f.next >= f.source->ChildCount()) {
+        auto &from = f.source->children_;
+        if (f.next >= from.size()) {
+            from.resize(f.kept);
             stack.pop_back();
             continue;
         }
-        TxmlNode *child = f.source->children_[f.next].get();
-        if (TxmlNode *match = f.target->FindSameChild(child, keyAttr)) {
-            ++f.next;
-            stack.push_back({match, child, 0});
+        if (!f.index)
+            f.index = std::make_unique<SameIndex>(f.target->children_, keyAttr);
+        std::unique_ptr<TxmlNode> &slot = from[f.next++];
+        TxmlNode *child = slot.get();
+        if (TxmlNode *match = f.index->find(child)) {
+            if (&from[f.kept] != &slot)
+                from[f.kept] = std::move(slot);
+            ++f.kept;
+            stack.push_back({match, child, 0, 0, nullptr});
         } else {
-            f.target->AppendChild(child->Detach());
+            std::unique_ptr<TxmlNode> moved = std::move(slot);
+            moved->parent_ = nullptr;
+            f.index->add(f.target->AppendChild(std::move(moved)));
         }
     }
 }
@@ -748,17 +947,22 @@ void TxmlNode::MergeFile(const QString &fileName, QByteArrayView keyAttr)
 
 void TxmlNode::CopyByName(TxmlNode *source, bool includeSource)
 {
+    if (!source)
+        return;
     struct Frame
     {
         TxmlNode *target;
         TxmlNode *source;
         int next;
+        std::unique_ptr<NameIndex> index; // the target's children, built at the first copy into it
     };
     std::vector<Frame> stack;
-    auto copyOne = [&stack](TxmlNode *into, TxmlNode *from) {
+    auto copyOne = [&stack](TxmlNode *into, NameIndex *index, TxmlNode *from) {
         const QString key = from->Attribute("Name");
-        TxmlNode *target = into->FindChildByAttribute(from->Name, "Name", key);
-        if (!target)
+        TxmlNode *target =
+            index ? index->find(from->Name, key) : into->FindChildByAttribute(from->Name, "Name", key);
+        const bool created = !target;
+        if (created)
             target = into->AddNamedChild(from->Name);
         // Settle the target's own values first: it counts as decoded from here on.
         target->Decode();
@@ -769,21 +973,26 @@ void TxmlNode::CopyByName(TxmlNode *source, bool includeSource)
             target->Attributes()->Assign(*from->Attributes());
         }
         target->Text = from->Text;
-        stack.push_back({target, from, 0});
+        if (created && index)
+            index->add(target);
+        stack.push_back({target, from, 0, nullptr});
     };
     if (includeSource)
-        copyOne(this, source);
+        copyOne(this, nullptr, source);
     else
-        stack.push_back({this, source, 0});
+        stack.push_back({this, source, 0, nullptr});
     while (!stack.empty()) {
         Frame &f = stack.back();
         if (f.next >= f.source->ChildCount()) {
             stack.pop_back();
             continue;
         }
+        if (!f.index)
+            f.index = std::make_unique<NameIndex>(f.target->children_);
         TxmlNode *target = f.target;
+        NameIndex *index = f.index.get();
         TxmlNode *child = f.source->children_[f.next++].get();
-        copyOne(target, child);
+        copyOne(target, index, child);
     }
 }
 
@@ -822,11 +1031,11 @@ std::unique_ptr<TxmlNode> LoadXmlStream(QIODevice &stream)
     return LoadXmlBytes(stream.readAll());
 }
 
-std::unique_ptr<TxmlNode> LoadXmlBytes(QByteArrayView bytes)
+std::unique_ptr<TxmlNode> LoadXmlBytes(const QByteArray &bytes)
 {
     auto doc = std::make_unique<TxmlNode>(QByteArrayLiteral("Root"));
     TxmlParser parser(doc.get());
-    parser.Parse(bytes.toByteArray());
+    parser.Parse(bytes);
     return doc;
 }
 
@@ -834,9 +1043,9 @@ std::unique_ptr<TxmlNode> LoadXmlBytes(QByteArrayView bytes)
 
 namespace {
 
-// Decoding shared by the 8-bit and the UTF-16 forms. Emit receives a decoded character code:
-// a byte value (0..255) or, for the UTF-16 form, a code point of 256 and above.
-template <typename Char, typename Out> void decodeEntities(const Char *s, qsizetype n, bool wide, Out &out)
+// Decoding shared by the 8-bit and the UTF-16 forms. Named entities reach Out as bytes,
+// character references as code points: references of every value resolve, in element text too.
+template <typename Char, typename Out> void decodeEntities(const Char *s, qsizetype n, Out &out)
 {
     auto at = [&](qsizetype i) -> char32_t { return static_cast<char32_t>(s[i]); };
     auto startsWith = [&](qsizetype i, const char *word) {
@@ -895,19 +1104,20 @@ template <typename Char, typename Out> void decodeEntities(const Char *s, qsizet
                 digits = true;
                 value = std::min<quint64>(value * base + v, 0x7FFFFFFF);
             }
-            // A reference that names no character (no digits, or code 0) stays as text: a NUL
-            // would cut the value short when it is written.
-            const bool resolvable = digits && value > 0 && (value <= 255 || (wide && value <= 0x10FFFF));
-            if (!resolvable) {
+            // A reference that names no character (no digits, code 0, beyond Unicode) stays as
+            // text: a NUL in a decoded value would cut it short when it is written.
+            if (!digits || value == 0 || value > 0x10FFFF) {
                 out.copy(i);
                 out.copy(i + 1);
                 i += 2;
                 continue;
             }
-            if (value <= 255)
-                out.byte(static_cast<unsigned char>(value));
-            else
-                out.codePoint(static_cast<char32_t>(value));
+            // References to U+EF80..U+EFFF stand for file-name bytes that are not UTF-8 (the
+            // writer's form of the escape code points U+DC80..U+DCFF).
+            char32_t code = static_cast<char32_t>(value);
+            if (code >= 0xEF80 && code <= 0xEFFF)
+                code = 0xDC00 + (code - 0xEF00);
+            out.codePoint(code);
             i = end + 1;
             continue;
         }
@@ -915,42 +1125,83 @@ template <typename Char, typename Out> void decodeEntities(const Char *s, qsizet
     }
 }
 
+// The sinks write through a pointer into a buffer as long as the input: decoding never makes
+// text longer ("&#N;" is longer than the UTF-8 or UTF-16 form of N).
 struct ByteOut
 {
     const char *src;
-    QByteArray &dst;
-    void copy(qsizetype i) { dst += src[i]; }
-    void byte(unsigned char b) { dst += static_cast<char>(b); }
-    void codePoint(char32_t) {}
+    char *w;
+    void copy(qsizetype i) { *w++ = src[i]; }
+    void byte(unsigned char b) { *w++ = static_cast<char>(b); }
+    // UTF-8; the escape code points of file-name bytes give those bytes back.
+    void codePoint(char32_t c)
+    {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c >= 0xDC80 && c <= 0xDCFF) {
+                *w++ = static_cast<char>(c - 0xDC00);
+                return;
+            }
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            *w++ = char(c);
+        } else if (c < 0x800) {
+            *w++ = char(0xC0 | (c >> 6));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *w++ = char(0xE0 | (c >> 12));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else {
+            *w++ = char(0xF0 | (c >> 18));
+            *w++ = char(0x80 | ((c >> 12) & 0x3F));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
+        }
+    }
 };
 
 struct WideOut
 {
     const QChar *src;
-    QString &dst;
-    void copy(qsizetype i) { dst += src[i]; }
-    void byte(unsigned char b) { dst += QChar(AnsiToChar(b)); }
+    QChar *w;
+    void copy(qsizetype i) { *w++ = src[i]; }
+    void byte(unsigned char b) { *w++ = QChar(b); }
     void codePoint(char32_t c)
     {
         if (c < 0x10000) {
-            dst += QChar(char16_t(c));
+            *w++ = QChar(char16_t(c));
         } else {
-            dst += QChar(QChar::highSurrogate(c));
-            dst += QChar(QChar::lowSurrogate(c));
+            *w++ = QChar(QChar::highSurrogate(c));
+            *w++ = QChar(QChar::lowSurrogate(c));
         }
     }
 };
 
 } // namespace
 
+// Decodes text in its own buffer when nobody else shares it.
+void decodeText(QByteArray &text)
+{
+    if (!text.contains('&'))
+        return;
+    if (!text.isDetached()) {
+        text = DecodeEntities(QByteArrayView(text));
+        return;
+    }
+    ByteOut sink{text.constData(), text.data()};
+    decodeEntities(reinterpret_cast<const unsigned char *>(text.constData()), text.size(), sink);
+    text.truncate(sink.w - text.constData());
+}
+
 QByteArray DecodeEntities(QByteArrayView s)
 {
     if (!s.contains('&'))
         return s.toByteArray();
-    QByteArray out;
-    out.reserve(s.size());
-    ByteOut sink{s.data(), out};
-    decodeEntities(reinterpret_cast<const unsigned char *>(s.data()), s.size(), false, sink);
+    QByteArray out(s.size(), Qt::Uninitialized);
+    ByteOut sink{s.data(), out.data()};
+    decodeEntities(reinterpret_cast<const unsigned char *>(s.data()), s.size(), sink);
+    out.truncate(sink.w - out.constData());
     return out;
 }
 
@@ -958,10 +1209,10 @@ QString DecodeEntities(QStringView s)
 {
     if (!s.contains(u'&'))
         return s.toString();
-    QString out;
-    out.reserve(s.size());
-    WideOut sink{s.data(), out};
-    decodeEntities(reinterpret_cast<const char16_t *>(s.data()), s.size(), true, sink);
+    QString out(s.size(), Qt::Uninitialized);
+    WideOut sink{s.data(), out.data()};
+    decodeEntities(reinterpret_cast<const char16_t *>(s.data()), s.size(), sink);
+    out.truncate(sink.w - out.constData());
     return out;
 }
 

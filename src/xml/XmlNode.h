@@ -44,6 +44,8 @@ public:
     int Capacity() const { return static_cast<int>(items_.size()); }
     const TAttrRec &Item(int index) const;
     TAttrRec &Item(int index);
+    // The name at a position (its value is not made).
+    const QByteArray &NameAt(int index) const;
     // First position whose name matches, -1 when none.
     int IndexOf(QByteArrayView name) const;
     QString Value(QByteArrayView name) const;
@@ -57,10 +59,30 @@ public:
 
 private:
     friend class TxmlParser;
-    void grow();
+    friend class TxmlNode;
 
-    std::vector<TAttrRec> items_;
+    // A value read from a file stays in the file's bytes until it is asked for: a table made by
+    // the parser holds names only. Value() and TxmlNode::Attribute() make a new string for each
+    // such read and keep none; Item() makes the value once and keeps it in the record.
+    struct Entry
+    {
+        TAttrRec rec;
+        qsizetype rawBegin = 0;
+        qsizetype rawLength = 0;
+        bool quoted = false;
+        bool pending = false;
+    };
+
+    void grow();
+    QString pendingValue(const Entry &e) const;
+    void settle(Entry &e) const;
+    // Pending values are made decoded from now on (the node has been decoded).
+    void decodePending() { decodePending_ = true; }
+
+    mutable std::vector<Entry> items_;
     int count_ = 0;
+    QByteArray source_; // the bytes pending values are taken from
+    bool decodePending_ = false;
 };
 
 // One XML element or comment. A document is a node without parent whose children are the
@@ -192,6 +214,7 @@ private:
     mutable QByteArray rawAttributes_;
     mutable qsizetype rawBegin_ = 0;
     mutable qsizetype rawEnd_ = 0;
+    mutable int rawCount_ = 0;
 };
 
 // A new document node named "Root" holding the file's top-level nodes; empty when the file does
@@ -199,7 +222,8 @@ private:
 std::unique_ptr<TxmlNode> LoadXmlFile(const QString &fileName);
 // Parses the rest of the stream from its current position.
 std::unique_ptr<TxmlNode> LoadXmlStream(QIODevice &stream);
-std::unique_ptr<TxmlNode> LoadXmlBytes(QByteArrayView bytes);
+// The bytes are shared, not copied, while attributes are still unread.
+std::unique_ptr<TxmlNode> LoadXmlBytes(const QByteArray &bytes);
 
 // Resolves &amp; &lt; &gt; &quot; &nbsp; and character references up to 255 in 8-bit text.
 QByteArray DecodeEntities(QByteArrayView s);

@@ -1,7 +1,7 @@
 #include "xml/XmlParser.h"
 
 #include "util/FsName.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 
 #include <cerrno>
 #include <cstring>
@@ -324,45 +324,54 @@ QByteArray internName(QByteArrayView name)
     return slot;
 }
 
-QString makeValue(QByteArrayView raw, bool quoted)
+} // namespace
+
+// The parser's input is valid UTF-8 (see Parse).
+QString TxmlParser::MakeValue(QByteArrayView raw, bool quoted)
 {
     const qsizetype n = raw.size();
     const auto *s = reinterpret_cast<const unsigned char *>(raw.data());
     bool plain = true;
-    for (qsizetype i = 0; i < n && plain; ++i)
-        plain = s[i] >= 32 && s[i] < 0x80;
+    bool breaks = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] < 32 || s[i] >= 0x80) {
+            plain = false;
+            breaks = breaks || s[i] == '\r' || s[i] == '\n';
+        }
+    }
     if (plain)
         return QString::fromLatin1(raw);
-    QString out = FromAnsi(raw);
-    if (quoted) {
+    QString out = QString::fromUtf8(raw);
+    if (quoted && breaks) {
         // Line breaks inside a quoted value read as one space each.
-        for (qsizetype i = 0; i < n; ++i)
-            if (s[i] == '\r' || s[i] == '\n')
-                out[i] = u' ';
+        for (QChar &c : out)
+            if (c == u'\r' || c == u'\n')
+                c = u' ';
     }
     return out;
 }
 
-} // namespace
-
-void TxmlParser::FillTable(QByteArrayView run, TStrAttrHash &table)
+void TxmlParser::FillTable(const QByteArray &source, qsizetype begin, qsizetype end, int count,
+                           TStrAttrHash &table)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(run.data());
-    bool eof = run.isEmpty();
+    const auto *base = reinterpret_cast<const unsigned char *>(source.constData());
+    const unsigned char *p = base + begin;
+    bool eof = begin >= end;
     bool slash = false;
-    int count = 0;
-    scanAttributes(Cursor{p, p + run.size(), eof, slash},
-                   [&count](QByteArrayView, QByteArrayView, bool) { ++count; });
     table.Clear();
+    table.source_ = source;
     if (table.Capacity() < count)
         table.items_.resize(count);
-    p = reinterpret_cast<const unsigned char *>(run.data());
-    eof = run.isEmpty();
-    scanAttributes(Cursor{p, p + run.size(), eof, slash},
-                   [&table](QByteArrayView name, QByteArrayView raw, bool quoted) {
-                       TAttrRec &rec = table.items_[table.count_++];
-                       rec.Name = internName(name);
-                       rec.Value = makeValue(raw, quoted);
+    scanAttributes(Cursor{p, base + end, eof, slash},
+                   [&table, base](QByteArrayView name, QByteArrayView raw, bool quoted) {
+                       if (table.count_ == table.Capacity())
+                           table.items_.resize(std::max(8, 2 * table.Capacity()));
+                       TStrAttrHash::Entry &e = table.items_[table.count_++];
+                       e.rec.Name = internName(name);
+                       e.rawBegin = reinterpret_cast<const unsigned char *>(raw.data()) - base;
+                       e.rawLength = raw.size();
+                       e.quoted = quoted;
+                       e.pending = true;
                    });
 }
 
@@ -376,32 +385,26 @@ int TxmlParser::skipAttributes()
 
 QByteArrayView TxmlParser::readComment()
 {
+    // The body ends at the first "-->" (or at the end of the input); a "-" or "--" inside it is
+    // body like any other byte.
     const unsigned char *start = p_ + 1;
     if (!next())
         return QByteArrayView();
+    const unsigned char *q = p_;
     for (;;) {
-        const void *dash = std::memchr(p_, '-', end_ - p_);
+        const void *dash = end_ - q >= 3 ? std::memchr(q, '-', end_ - q - 2) : nullptr;
         if (!dash) {
             p_ = end_ - 1;
             eof_ = true;
             return QByteArrayView(start, end_ - start);
         }
-        p_ = static_cast<const unsigned char *>(dash);
-        const unsigned char *body = p_;
-        if (end_ - p_ < 3) {
-            p_ = end_ - 1;
-            eof_ = true;
-            return QByteArrayView(start, end_ - start);
-        }
-        if (p_[1] == '-' && p_[2] == '>') {
-            p_ += 2;
+        q = static_cast<const unsigned char *>(dash);
+        if (q[1] == '-' && q[2] == '>') {
+            p_ = q + 2;
             next();
-            return QByteArrayView(start, body - start);
+            return QByteArrayView(start, q - start);
         }
-        // "-" and the two bytes after it are body; scanning goes on behind them.
-        p_ += 2;
-        if (!next())
-            return QByteArrayView(start, end_ - start);
+        ++q;
     }
 }
 
@@ -452,10 +455,11 @@ TxmlParser::Kind TxmlParser::readToken(QByteArrayView &value)
 void TxmlParser::Parse(const QByteArray &bytes)
 {
     root_->Clear();
-    input_ = bytes;
+    // Everything past this point reads UTF-8: other files are converted from Windows-1252 first.
+    input_ = XmlFileText(bytes);
     p_ = reinterpret_cast<const unsigned char *>(input_.constData());
-    end_ = p_ + bytes.size();
-    eof_ = bytes.isEmpty();
+    end_ = p_ + input_.size();
+    eof_ = input_.isEmpty();
     pending_ = false;
     slashPending_ = false;
     TxmlNode *current = root_;
@@ -466,12 +470,13 @@ void TxmlParser::Parse(const QByteArray &bytes)
         case StartTag: {
             auto node = std::make_unique<TxmlNode>(internName(value));
             const unsigned char *run = p_;
-            if (skipAttributes() > 0) {
+            if (const int count = skipAttributes(); count > 0) {
                 const unsigned char *begin = reinterpret_cast<const unsigned char *>(input_.constData());
                 const unsigned char *runEnd = eof_ ? end_ : slashPending_ ? p_ + 1 : p_;
                 node->rawAttributes_ = input_;
                 node->rawBegin_ = run - begin;
                 node->rawEnd_ = runEnd - begin;
+                node->rawCount_ = count;
             }
             current = current->AppendChild(std::move(node));
             break;

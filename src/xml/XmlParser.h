@@ -23,8 +23,14 @@ public:
     // Nodes keep sharing Bytes for their attributes until these are first read.
     void Parse(const QByteArray &bytes);
 
-    // Builds a node's attribute table from its tag's attribute run, as the parser saw it.
-    static void FillTable(QByteArrayView run, TStrAttrHash &table);
+    // Builds a node's attribute table from its tag's attribute run (Begin to End of Source), as
+    // the parser saw it; Count is the number of attributes the parser counted there. The values stay in
+    // Source until they are asked for.
+    static void FillTable(const QByteArray &source, qsizetype begin, qsizetype end, int count,
+                          TStrAttrHash &table);
+    // An attribute value as written in the file (valid UTF-8): line breaks inside a quoted value
+    // read as one space each.
+    static QString MakeValue(QByteArrayView raw, bool quoted);
 
 private:
     enum Kind : unsigned char { StartTag, EndTag, Comment, Text, EndOfInput };

@@ -1,7 +1,7 @@
 #include "xml/XmlWriter.h"
 
 #include "util/FsName.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 #include "xml/XmlNode.h"
 
 #include <cerrno>
@@ -57,7 +57,8 @@ public:
     void put(char c) { *p_++ = c; }
     void put(const char *s, qsizetype n)
     {
-        std::memcpy(p_, s, n);
+        if (n > 0)
+            std::memcpy(p_, s, n);
         p_ += n;
     }
     void put(const QByteArray &s) { put(s.constData(), s.size()); }
@@ -111,40 +112,141 @@ private:
     char *end_;
 };
 
-// Element text is already 8-bit: escape it and copy the rest as is. At most 6 bytes per byte.
-void putEncodedText(Output &out, const QByteArray &text)
+// File-name bytes that are not UTF-8 (escape code points U+DC80..U+DCFF in a QString, the
+// bytes themselves in 8-bit text) are written as references to U+EF80..U+EFFF: a surrogate is no
+// XML character, and a reference to one is rejected by every other XML reader. The reader takes
+// a reference in that range back to the byte; the same characters written as themselves stay.
+constexpr char32_t kRawByteReference = 0xEF00;
+
+// A character reference "&#N;".
+void putReference(Output &out, char32_t code)
 {
-    const auto *s = reinterpret_cast<const unsigned char *>(text.constData());
-    const qsizetype n = text.size();
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!needsEscape(s[i]))
-            continue;
-        out.put(text.constData() + run, i - run);
-        if (s[i] == 0)
-            return;
-        out.entity(s[i]);
-        run = i + 1;
-    }
-    out.put(text.constData() + run, n - run);
+    char digits[16];
+    const int len = std::snprintf(digits, sizeof digits, "&#%u;", static_cast<unsigned>(code));
+    out.put(digits, len);
 }
 
-// An attribute value: escaped, converted to the code page, and every character the code page
-// cannot hold written as a character reference so that it reads back unchanged. At most 8 bytes
-// per UTF-16 unit ("&#65535;"; a surrogate pair gives at most 10 for two).
+void putUtf8(Output &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.put(char(c));
+    } else if (c < 0x800) {
+        out.put(char(0xC0 | (c >> 6)));
+        out.put(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.put(char(0xE0 | (c >> 12)));
+        out.put(char(0x80 | ((c >> 6) & 0x3F)));
+        out.put(char(0x80 | (c & 0x3F)));
+    } else {
+        out.put(char(0xF0 | (c >> 18)));
+        out.put(char(0x80 | ((c >> 12) & 0x3F)));
+        out.put(char(0x80 | ((c >> 6) & 0x3F)));
+        out.put(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// Element text (8-bit, UTF-8): escaped, the rest copied. A byte that is not part of valid
+// UTF-8 (a file-name byte) is written as a reference that reads back as that byte. At most 8
+// bytes per byte.
+// A NUL ends text and comments; what stands before it loses its trailing blanks, as a reader
+// would trim them.
+QByteArrayView beforeNul(const QByteArray &text)
+{
+    const qsizetype nul = text.indexOf('\0');
+    if (nul < 0)
+        return text;
+    qsizetype end = nul;
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return QByteArrayView(text).first(end);
+}
+
+void putEncodedText(Output &out, QByteArrayView text)
+{
+    // A "/" right before the end tag's "<" would take that "<" into the text when read back.
+    const bool slashLast = text.endsWith('/');
+    if (slashLast)
+        text.chop(1);
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = s + text.size();
+    const unsigned char *run = s;
+    const unsigned char *p = s;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (!needsEscape(c)) {
+                ++p;
+                continue;
+            }
+            out.put(reinterpret_cast<const char *>(run), p - run);
+            if (c == 0)
+                return;
+            out.entity(c);
+            run = ++p;
+            continue;
+        }
+        const int n = Utf8SequenceLength(p, end);
+        if (n > 0) {
+            p += n;
+            continue;
+        }
+        out.put(reinterpret_cast<const char *>(run), p - run);
+        putReference(out, kRawByteReference + c);
+        run = ++p;
+    }
+    out.put(reinterpret_cast<const char *>(run), end - run);
+    if (slashLast)
+        out.put("&#47;");
+}
+
+// Names and comment bodies cannot hold references: a byte that is not part of valid UTF-8
+// becomes U+FFFD, so that the file stays UTF-8. At most 3 bytes per byte.
+void putName(Output &out, QByteArrayView name)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(name.data());
+    const auto *end = s + name.size();
+    const unsigned char *run = s;
+    const unsigned char *p = s;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int n = Utf8SequenceLength(p, end);
+        if (n > 0) {
+            p += n;
+            continue;
+        }
+        out.put(reinterpret_cast<const char *>(run), p - run);
+        out.put("\xEF\xBF\xBD");
+        run = ++p;
+    }
+    out.put(reinterpret_cast<const char *>(run), p - run);
+}
+
+// An attribute value: escaped and written as UTF-8. References stand for what the file could
+// not carry otherwise: the escapes of file-name bytes that are not UTF-8,
+// tabs and line breaks (a reader turns literal ones into spaces), and a blank at either end (a
+// reader trims literal ones). At most 8 bytes per UTF-16 unit ("&#56553;").
 void putEncodedValue(Output &out, const QString &value)
 {
     const char16_t *s = reinterpret_cast<const char16_t *>(value.constData());
-    const qsizetype n = value.size();
+    qsizetype n = value.size();
+    const qsizetype nul = QStringView(value).indexOf(QChar(0));
+    if (nul >= 0)
+        n = nul; // a NUL ends the value
+    const qsizetype last = n - 1;
     for (qsizetype i = 0; i < n; ++i) {
 #ifdef __SSE2__
-        // Eight plain ASCII characters at a time: nothing to escape, nothing above 127.
-        while (n - i >= 8) {
+        // Eight plain ASCII characters at a time: nothing to escape, no control character,
+        // nothing above 127, and not the last character (which may need a reference).
+        while (i > 0 && last - i >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-            __m128i bad =
-                _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-            bad = _mm_xor_si128(bad, _mm_set1_epi16(-1));
-            bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+            __m128i bad = _mm_xor_si128(
+                _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128()),
+                _mm_set1_epi16(-1));
+            bad = _mm_or_si128(
+                bad, _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFFE0))), _mm_setzero_si128()));
             bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
             bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('&')));
             bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
@@ -158,35 +260,32 @@ void putEncodedValue(Output &out, const QString &value)
             break;
 #endif
         const char16_t c = s[i];
-        if (c < 0x80) {
-            if (!needsEscape(static_cast<unsigned char>(c))) {
+        if (c <= 32) {
+            if (c == u'\t' || c == u'\n' || c == u'\r' || i == 0 || i == last)
+                putReference(out, c);
+            else
                 out.put(static_cast<char>(c));
-                continue;
+            continue;
+        }
+        if (c < 0x80) {
+            if (needsEscape(static_cast<unsigned char>(c)))
+                out.entity(static_cast<unsigned char>(c));
+            else
+                out.put(static_cast<char>(c));
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                putUtf8(out, QChar::surrogateToUcs4(c, s[i + 1]));
+                ++i;
+            } else if (c >= 0xDC80 && c <= 0xDCFF) {
+                putReference(out, kRawByteReference + (c - 0xDC00));
+            } else {
+                out.put("\xEF\xBF\xBD"); // no file name holds it, and XML has no form for it
             }
-            if (c == 0)
-                return;
-            out.entity(static_cast<unsigned char>(c));
             continue;
         }
-        const int b = CharToAnsi(c);
-        if (b >= 0) {
-            out.put(static_cast<char>(b));
-            continue;
-        }
-        char32_t code = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
-            code = QChar::surrogateToUcs4(c, s[i + 1]);
-            ++i;
-        }
-        if (code < 0x100) {
-            // The C1 controls the code page has no byte for: a reference below 256 would read
-            // back as the code page's character of that number.
-            out.put('?');
-            continue;
-        }
-        char digits[12];
-        const int len = std::snprintf(digits, sizeof digits, "&#%u;", static_cast<unsigned>(code));
-        out.put(digits, len);
+        putUtf8(out, c);
     }
 }
 
@@ -202,28 +301,33 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
     const TStrAttrHash *attrs = node.Attributes();
     const qsizetype indent = indentOf(level);
     if (node.IsComment && node.ChildCount() == 0 && !text.isEmpty()) {
-        out.reserve(indent + text.size() + 9);
+        // As in text and values, a NUL ends the body; an empty comment is no line at all (read
+        // back, "<!---->" would end the document).
+        const QByteArrayView body = beforeNul(text);
+        if (body.isEmpty())
+            return;
+        out.reserve(indent + 3 * body.size() + 9);
         out.spaces(indent);
         out.put("<!--");
-        out.put(text);
+        putName(out, body);
         out.put("-->\r\n");
         return;
     }
     if (isLeftOut(node, attrs))
         return;
-    qsizetype bound = indent + 2 * node.Name.size() + 6 * text.size() + 16;
+    qsizetype bound = indent + 6 * node.Name.size() + 8 * text.size() + 16;
     if (attrs)
         for (int i = 0; i < attrs->Count(); ++i)
-            bound += attrs->Item(i).Name.size() + 8 * attrs->Item(i).Value.size() + 4;
+            bound += 3 * attrs->Item(i).Name.size() + 8 * attrs->Item(i).Value.size() + 4;
     out.reserve(bound);
     out.spaces(indent);
     out.put('<');
-    out.put(node.Name);
+    putName(out, node.Name);
     if (attrs) {
         for (int i = 0; i < attrs->Count(); ++i) {
             const TAttrRec &rec = attrs->Item(i);
             out.put(' ');
-            out.put(rec.Name);
+            putName(out, rec.Name);
             out.put("=\"");
             putEncodedValue(out, rec.Value);
             out.put('"');
@@ -234,12 +338,12 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
             out.put(" >");
         else
             out.put('>');
-        putEncodedText(out, text);
+        putEncodedText(out, beforeNul(text));
     } else if (!text.isEmpty()) {
         out.put('>');
-        putEncodedText(out, text);
+        putEncodedText(out, beforeNul(text));
         out.put("</");
-        out.put(node.Name);
+        putName(out, node.Name);
         out.put('>');
     } else {
         out.put(" />");
@@ -250,10 +354,10 @@ void writeStartLine(Output &out, TxmlNode &node, int level)
 void writeEndLine(Output &out, const TxmlNode &node, int level)
 {
     const qsizetype indent = indentOf(level);
-    out.reserve(indent + node.Name.size() + 5);
+    out.reserve(indent + 3 * node.Name.size() + 5);
     out.spaces(indent);
     out.put("</");
-    out.put(node.Name);
+    putName(out, node.Name);
     out.put(">\r\n");
 }
 
@@ -291,7 +395,7 @@ QByteArray WriteXml(TxmlNode &document, const QByteArray &encoding)
         }
         TxmlNode *child = top.node->Child(top.next++);
         child->Decode();
-        if (child->Text == kMarker)
+        if (beforeNul(child->Text) == kMarker)
             continue;
         writeStartLine(out, *child, level + 1);
         if (child->ChildCount() > 0)

@@ -130,7 +130,7 @@ TEST(PropertyAccess, WritesAndReadsTextForms)
         SetPropText(d, c.prop, c.in);
         EXPECT_EQ(GetPropText(d, c.prop), c.out);
     }
-    EXPECT_EQ(d.Code(), QByteArray("caf\xe9 \x80"));
+    EXPECT_EQ(d.Code(), QByteArray("caf\xc3\xa9 \xe2\x82\xac")); // 8-bit strings hold UTF-8
     EXPECT_EQ(GetPropText(d, "fixed"), QStringLiteral("7"));
 }
 

@@ -174,7 +174,8 @@ TEST(XmlIni, TypedValues)
 {
     Fixture f(
         "<k t1=\"TRUE\" t2=\"1\" t3=\"yes\" t4=\"true1\" e=\"\" i1=\"12\" i2=\" -7\" i3=\"$1F\" i4=\"0x10\""
-        " i5=\"12a\" i6=\"99999999999\" r1=\"(5, 6, 7, 8)\" r2=\"5,6\" r3=\"x,2,3,4\" r4=\"{1,2,3}\""
+        " i5=\"12a\" i6=\"99999999999\" i7=\"$FFFFFFFF\" r1=\"(5, 6, 7, 8)\" r2=\"5,6\" r3=\"x,2,3,4\" "
+        "r4=\"{1,2,3}\""
         " r5=\"[1,2,3,4,5]\" p1=\"[10,20]\" p2=\"[a,5]\" p3=\"7\"/>");
     ASSERT_TRUE(f.ini->OpenKey("k", false));
     struct BoolCase
@@ -192,8 +193,8 @@ TEST(XmlIni, TypedValues)
     {
         const char *name;
         int result;
-    } ints[] = {{"i1", 12}, {"i2", -7}, {"i3", 31}, {"i4", 16},
-                {"i5", 5},  {"i6", 5},  {"e", 5},   {"absent", 5}};
+    } ints[] = {{"i1", 12}, {"i2", -7}, {"i3", 31}, {"i4", 16},   {"i5", 5},
+                {"i6", 5},  {"i7", -1}, {"e", 5},   {"absent", 5}};
     for (const auto &c : ints)
         EXPECT_EQ(f.ini->ReadInteger(c.name, 5), c.result) << c.name;
 

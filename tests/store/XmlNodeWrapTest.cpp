@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<TxmlNode> parse(const char *xml)
 {
-    return LoadXmlBytes(QByteArrayView(xml));
+    return LoadXmlBytes(QByteArray(xml));
 }
 
 QString messageOf(const std::function<void()> &f)

@@ -1,10 +1,10 @@
 #include "util/FsName.h"
 
-#include <QTemporaryDir>
 #include "TestSupport.h"
+#include <QTemporaryDir>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace kalido;
@@ -13,13 +13,13 @@ TEST(FsName, RoundTripsAnyBytes)
 {
     const QByteArray cases[] = {
         "plain.jpg",
-        "\xc3\xa9t\xc3\xa9.jpg",         // valid UTF-8
-        "bad\xff\xfe.jpg",               // invalid bytes
-        "\xe6\x97\xa5\xe6\x9c\xac",      // CJK
-        "\xf0\x9f\x93\xb7.jpg",          // outside the BMP
-        "trunc\xe6\x97",                 // cut sequence
-        "\xc0\xaf",                      // overlong "/"
-        "\xed\xb2\x80",                  // an encoded surrogate is not valid UTF-8
+        "\xc3\xa9t\xc3\xa9.jpg",    // valid UTF-8
+        "bad\xff\xfe.jpg",          // invalid bytes
+        "\xe6\x97\xa5\xe6\x9c\xac", // CJK
+        "\xf0\x9f\x93\xb7.jpg",     // outside the BMP
+        "trunc\xe6\x97",            // cut sequence
+        "\xc0\xaf",                 // overlong "/"
+        "\xed\xb2\x80",             // an encoded surrogate is not valid UTF-8
         QByteArray("nul\0inside", 10),
     };
     for (const QByteArray &bytes : cases)

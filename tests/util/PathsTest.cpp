@@ -1,5 +1,5 @@
-#include "util/FsName.h"
 #include "util/Paths.h"
+#include "util/FsName.h"
 
 #include "TestSupport.h"
 
@@ -62,9 +62,15 @@ TEST(Paths, ExtensionsAndFolders)
     {
         const char *name, *ext;
     } exts[] = {
-        {"C:\\x.y\\Photo.JPG", "jpg"}, {"C:\\x.y\\Photo", ""},    {"/x.y/Photo", ""},
-        {"/p/Photo.TiFF", "tiff"},     {"archive.tar.GZ", "gz"},  {"C:name.txt", "txt"},
-        {"noext", ""},                 {"/p/.hidden", "hidden"},  {"/p/a.Ä", "Ä"},
+        {"C:\\x.y\\Photo.JPG", "jpg"},
+        {"C:\\x.y\\Photo", ""},
+        {"/x.y/Photo", ""},
+        {"/p/Photo.TiFF", "tiff"},
+        {"archive.tar.GZ", "gz"},
+        {"C:name.txt", "txt"},
+        {"noext", ""},
+        {"/p/.hidden", "hidden"},
+        {"/p/a.Ä", "Ä"},
     };
     for (const auto &c : exts)
         EXPECT_EQ(ExtLower(QString::fromUtf8(c.name)), QString::fromUtf8(c.ext)) << c.name;

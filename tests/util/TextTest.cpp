@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace kalido;
 
 namespace {
@@ -56,8 +58,7 @@ TEST(Text, ReplaceAll)
     {
         const char *s, *oldText, *newText, *result;
     } cases[] = {
-        {"a b  c", " ", "", "abc"},
-        {"abc", "", "x", "abc"},
+        {"a b  c", " ", "", "abc"},   {"abc", "", "x", "abc"},
         {"aaaa", "aa", "b", "bb"},    // adjacent matches, no overlap
         {"aaa", "a", "aa", "aaaaaa"}, // inserted text is not searched again
         {"AbA", "a", "x", "AbA"},     // letter case matters
@@ -74,4 +75,51 @@ TEST(Text, EqualTextFoldsOnlyAsciiLetters)
     EXPECT_FALSE(EqualText("ab", "abc"));
     EXPECT_TRUE(EqualTextAny("LIST", {"log", "list"}));
     EXPECT_FALSE(EqualTextAny("x", {}));
+}
+
+TEST(Text, ParseInteger)
+{
+    const struct
+    {
+        const char *text;
+        bool ok;
+        int value;
+    } rows[] = {
+        {"42", true, 42},
+        {"  -7", true, -7},
+        {"\t+3", true, 3},
+        {"$1F", true, 31},
+        {"0x10", true, 16},
+        {"0X1f", true, 31},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1}, // hexadecimal covers all 32 bits
+        {"$80000000", true, INT_MIN},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"99999999999999999999", false, 0},
+        {"12a", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"4 ", false, 0}, // nothing may follow
+        {"0x", false, 0},
+        {"$", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const auto &row : rows) {
+        int value = 12345;
+        EXPECT_EQ(ParseInteger(QString::fromLatin1(row.text), value), row.ok) << row.text;
+        EXPECT_EQ(value, row.ok ? row.value : 12345) << row.text;
+    }
+}
+
+TEST(Text, TrimControlsRemovesCodesUpTo32AtBothEnds)
+{
+    EXPECT_EQ(TrimControls(QStringView(u"\t\r\n \x01"
+                                       u"a b\x1f ")),
+              u"a b");
+    EXPECT_EQ(TrimControls(QByteArrayView("\x01 \xc3\xa9 \x7f\n")), QByteArrayView("\xc3\xa9 \x7f"));
+    EXPECT_TRUE(TrimControls(QStringView(u" \t ")).isEmpty());
 }

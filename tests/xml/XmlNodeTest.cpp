@@ -1,7 +1,9 @@
 #include "xml/XmlNode.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
+#include "xml/XmlWriter.h"
 
 #include "TestSupport.h"
+#include "XmlTestUtil.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,18 +14,20 @@ namespace {
 
 std::unique_ptr<TxmlNode> parse(QByteArrayView xml)
 {
-    return LoadXmlBytes(xml);
+    return LoadXmlBytes(xml.toByteArray());
 }
 
 } // namespace
 
 TEST(XmlNode, FindChildMatchesNamesWithoutCaseAndNeverComments)
 {
-    auto doc = parse("<!--note--><Item name=\"a\"/><\xc9t\xc9/>");
+    auto doc = parse("<!--note--><Item name=\"a\"/><\xc3\x89t\xc3\x89/><\xce\xa9MEGA/>");
     EXPECT_EQ(doc->FindChild(""), doc.get());
     ASSERT_NE(doc->FindChild("item"), nullptr);
     EXPECT_EQ(doc->FindChild("item")->Attribute("NAME"), u"a");
-    EXPECT_EQ(doc->FindChild("\xe9t\xe9"), doc->Child(2)); // letters of the code page fold too
+    EXPECT_EQ(doc->FindChild("\xc3\xa9t\xc3\xa9"), doc->Child(2)); // "été": every letter folds
+    EXPECT_EQ(doc->FindChild("\xcf\x89mega"), doc->Child(3));      // "ωmega"
+    EXPECT_EQ(doc->FindChild("\xc3\xa9t"), nullptr);
     EXPECT_EQ(doc->FindChild("note"), nullptr);
     EXPECT_TRUE(doc->Child(0)->IsComment);
 
@@ -32,10 +36,10 @@ TEST(XmlNode, FindChildMatchesNamesWithoutCaseAndNeverComments)
     EXPECT_EQ(index, 1);
     EXPECT_EQ(doc->FindNextChild("ITEM", index), nullptr);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(doc->Child(3), nullptr);
+    EXPECT_EQ(doc->Child(4), nullptr);
     EXPECT_THROW(doc->Child(-1), EListError);
-    EXPECT_THROW(doc->InsertChild(4), EListError);
-    EXPECT_THROW(doc->DeleteChild(3), EListError);
+    EXPECT_THROW(doc->InsertChild(5), EListError);
+    EXPECT_THROW(doc->DeleteChild(4), EListError);
 }
 
 TEST(XmlNode, TextAndValuesAreDecodedAndTrimmedInThatOrder)
@@ -67,6 +71,10 @@ TEST(XmlNode, DecodingHappensOnceAtTheFirstRead)
     TxmlNode bare;
     EXPECT_EQ(bare.Attribute("a"), u"");
     EXPECT_FALSE(bare.Decoded); // no table, nothing to decode yet
+    bare.SetText("  a &amp; b ");
+    EXPECT_EQ(bare.AttributesText(), u"");
+    EXPECT_FALSE(bare.Decoded); // nothing to show: the text is left alone
+    EXPECT_EQ(bare.Text, "  a &amp; b ");
 }
 
 TEST(XmlNode, DecodeEntities)
@@ -79,22 +87,25 @@ TEST(XmlNode, DecodeEntities)
         {"a&amp;b&lt;c&gt;d&quot;e", "a&b<c>d\"e"},
         {"x&nbsp;y", "x y"},
         {"&#x41;&#$42;&#67;", "ABC"},
-        {"&#233;", "\xe9"},
-        {"&#300;z", "&#300;z"}, // no single byte: left as is
-        {"&copy;", "copy;"},    // an unknown "&" is dropped
-        {"a&#65b", "aA"},       // without ";" the reference runs to the end
-        {"&#65 x;y", "Ay"},     // the number stops at the blank, the reference at ";"
-        {"&#;x", "&#;x"},       // no number
-        {"&#0;x", "&#0;x"},     // no NUL in decoded text
+        {"&#233;&#300;z", "\xc3\xa9\xc4\xacz"}, // references of any value, as UTF-8
+        {"&#x1F600;", "\xf0\x9f\x98\x80"},
+        {"&#61417;&#56553;", "\xe9\xe9"}, // the writer's and the old form of a file-name byte
+        {"&#55296;", "\xef\xbf\xbd"},     // any other lone surrogate cannot be held
+        {"&#1114112;", "&#1114112;"},     // beyond Unicode
+        {"&copy;", "copy;"},              // an unknown "&" is dropped
+        {"a&#65b", "aA"},                 // without ";" the reference runs to the end
+        {"&#65 x;y", "Ay"},               // the number stops at the blank, the reference at ";"
+        {"&#;x", "&#;x"},                 // no number
+        {"&#0;x", "&#0;x"},               // no NUL in decoded text
         {"tail&", "tail"},
         {"&amp;amp;", "&amp;"}, // one pass only
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeEntities(QByteArrayView(c.in)), c.out) << c.in.constData();
 
-    // Values are decoded over UTF-16: references beyond the code page resolve too.
+    // Values are decoded over UTF-16, the same way.
     EXPECT_EQ(DecodeEntities(u"&#300;&#x3A9;&#128512;"), QString::fromUtf16(u"\u012C\u03A9\U0001F600"));
-    EXPECT_EQ(DecodeEntities(u"&#128;"), u"\u20AC"); // below 256: the code page's character
+    EXPECT_EQ(DecodeEntities(u"&#128;&#56553;&#xEFE9;"), QString::fromUtf16(u"\u0080\xDCE9\xDCE9"));
     EXPECT_EQ(DecodeEntities(u"&#9999999999;"), u"&#9999999999;");
 }
 
@@ -113,30 +124,13 @@ TEST(XmlNode, EncodeAndStripAmpersands)
 
 TEST(XmlNode, IntegerAttribute)
 {
-    const struct
-    {
-        const char *value;
-        int result;
-    } cases[] = {{"42", 42},
-                 {"  -7", -7},
-                 {"+3", 3},
-                 {"$1F", 31},
-                 {"0x10", 16},
-                 {"-$10", -16},
-                 {"$FFFFFFFF", -1},
-                 {"2147483647", 2147483647},
-                 {"-2147483648", INT_MIN},
-                 {"2147483648", 0},
-                 {"12a", 0},
-                 {"abc", 0},
-                 {"", 0},
-                 {"4 ", 0},
-                 {"0x", 0}};
+    // The reader itself is util's ParseInteger (its table of rows is there); what is not a
+    // number reads as 0.
     TxmlNode node;
-    for (const auto &c : cases) {
-        node.SetAttribute("n", QString::fromLatin1(c.value));
-        EXPECT_EQ(node.AttributeAsInteger("n"), c.result) << c.value;
-    }
+    node.SetAttribute("n", "$FFFFFFFF");
+    EXPECT_EQ(node.AttributeAsInteger("n"), -1);
+    node.SetAttribute("n", "12a");
+    EXPECT_EQ(node.AttributeAsInteger("n"), 0);
     EXPECT_EQ(node.AttributeAsInteger("missing"), 0);
 }
 
@@ -341,6 +335,72 @@ TEST(XmlNode, CopyByNameMatchesOnTheNameAttribute)
     root.CopyByName(source->Child(1), true);
     EXPECT_EQ(root.ChildCount(), 1);
     EXPECT_EQ(root.Child(0)->Name, "page");
+}
+
+TEST(XmlNode, MergeAndCopyFindTheSameSiblingsAsTheSearches)
+{
+    // The sibling indexes must pick what FindSameChild and FindChildByAttribute pick: the first
+    // match, names and values compared without "&" and ASCII case.
+    const struct
+    {
+        const char *target;
+        const char *source;
+        const char *key;
+        const char *merged;
+    } merges[] = {
+        {"<i Name=\"&amp;A\"/><i Name=\"a\"/>", "<I name=\"A\"><x/></I>", "Name", "i[Name=&A]{x},i[Name=a]"},
+        {"<i/><i Name=\"\"/>", "<i><x/></i><i Name=\"\"><y/></i>", "Name", "i{x,y},i[Name=]"},
+        {"<i Name=\"\"/><i/>", "<i><x/></i>", "Name", "i[Name=]{x},i"},
+        // Without a key: a table with no attributes is not the same as none; repeats count.
+        {"<p/><p a=\"1\" a=\"1\"/>", "<p a=\"1\" b=\"2\"><x/></p><p><y/></p>", "", "p{y},p[a=1 a=1]{x}"},
+        {"<p b=\"2\" a=\"1\"/>", "<p a=\"1\" b=\"2\" c=\"3\"><x/></p><p A=\"1\" B=\"2\"><y/></p>", "",
+         "p[b=2 a=1]{y},p[a=1 b=2 c=3]{x}"},
+    };
+    for (const auto &m : merges) {
+        auto target = parse(m.target);
+        auto source = parse(m.source);
+        target->MergeFrom(source.get(), m.key);
+        EXPECT_EQ(test::dumpTree(*target), m.merged) << m.target << " + " << m.source;
+    }
+
+    auto copied = parse("<f Name=\"x\"/><g Name=\"Y\"/>");
+    auto from = parse("<g Name=\"&amp;y\" v=\"1\"/><n Name=\"x\" v=\"2\"/><h Name=\"x\"/>");
+    from->Child(1)->Name.clear(); // a nameless node is copied onto any child with its key
+    copied->CopyByName(from.get(), false);
+    EXPECT_EQ(test::dumpTree(*copied), "f[Name=x v=2],g[Name=&y v=1],h[Name=x]");
+}
+
+TEST(XmlNode, MergeAndCopyWithAHundredThousandSiblings)
+{
+    // Each source child is looked up among siblings by an index, not by a pass over all of them.
+    const int n = 100000;
+    QByteArray evens = "<list>", all = "<list>";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray item = "<item Name=\"i" + QByteArray::number(i) + "\"/>";
+        if (i % 2 == 0)
+            evens += item;
+        all += item;
+    }
+    evens += "</list>";
+    all += "</list>";
+
+    auto target = LoadXmlBytes(evens);
+    auto source = LoadXmlBytes(all);
+    target->MergeFrom(source.get(), "Name");
+    TxmlNode *list = target->FindChild("list");
+    ASSERT_EQ(list->ChildCount(), n);
+    EXPECT_EQ(list->Child(n / 2 - 1)->Attribute("Name"), QStringLiteral("i%1").arg(n - 2));
+    EXPECT_EQ(list->Child(n / 2)->Attribute("Name"), u"i1"); // unmatched ones follow in order
+    EXPECT_EQ(list->Child(n - 1)->Attribute("Name"), QStringLiteral("i%1").arg(n - 1));
+    EXPECT_EQ(source->FindChild("list")->ChildCount(), n / 2); // the source keeps the matched ones
+
+    TxmlNode copy;
+    auto fresh = LoadXmlBytes(all);
+    copy.CopyByName(fresh.get(), false);
+    copy.CopyByName(fresh.get(), false); // a second copy finds every child again
+    ASSERT_EQ(copy.ChildCount(), 1);
+    EXPECT_EQ(copy.Child(0)->ChildCount(), n);
+    EXPECT_EQ(WriteXml(copy), WriteXml(*fresh));
 }
 
 TEST(XmlNode, OwnershipAcrossSetParentAndDeletion)

@@ -29,10 +29,11 @@ TEST(XmlParser, ForgivingReadings)
         {"<a/><!----><b/>", "a,!--"}, // an empty comment ends the parse
         {"<a/></><b/>", "a"},         // so does an end tag without a name
         {"<!-- a -- b --><a/>", "!--a -- b,a"},
-        {"<!-- x ---><a/>--><b/>", "!--x ---><a/>,b"}, // "--" not followed by ">" goes on
-        {"<a v=\"x\r\ny\"/>", "a[v=x  y]"},            // one space per CR and per LF
-        {"<a v='x'/>", "a[v='x']"},                    // single quotes are not quotes
-        {"<a v=\"1\" V=\"2\"/>", "a[v=1 V=2]"},        // repeats are kept
+        {"<!-- x ---><a/>--><b/>", "!--x -,a,b"}, // a comment ends at the first "-->"
+        {"<!--old-x--><a/>", "!--old-x,a"},
+        {"<a v=\"x\r\ny\"/>", "a[v=x  y]"},     // one space per CR and per LF
+        {"<a v='x'/>", "a[v='x']"},             // single quotes are not quotes
+        {"<a v=\"1\" V=\"2\"/>", "a[v=1 V=2]"}, // repeats are kept
         {"<a v=1 w = \"2\" x y=3/>", "a[v=1 w=2 y=3]"},
         {"<a v=1>t</a>", "a[v=1]'t'"},
         {"<a b=c/d e=\"f\"/>", "a[b=c/d e=f]"},
@@ -64,16 +65,24 @@ TEST(XmlParser, WhitespaceRunsReplaceTheTextOfElementsWithChildren)
     EXPECT_EQ(doc->Child(2)->Text, "\t");
 }
 
-TEST(XmlParser, BytesAreReadAsTheCodePage)
+TEST(XmlParser, Utf8FilesReadAsUtf8AndOthersAsWindows1252)
 {
-    // A UTF-8 file reads byte for byte; values are converted through Windows-1252.
-    auto doc = LoadXmlBytes("<\xe9l v=\"\x80\xe9\" w=\"\xc3\xa9\">\xe9</\xc9L><x/>");
+    // A file that is valid UTF-8 is UTF-8; end tags match without regard to case.
+    auto doc = LoadXmlBytes("\xef\xbb\xbf<\xc3\xa9l v=\"\xe2\x82\xac\xc3\xa9\">\xc3\xa9</\xc3\x89L><x/>");
     TxmlNode *e = doc->Child(0);
-    EXPECT_EQ(e->Name, "\xe9l");
+    EXPECT_EQ(e->Name, "\xc3\xa9l");
+    EXPECT_EQ(e->Attribute("v"), u"\u20ac\u00e9");
+    EXPECT_EQ(e->GetText(), "\xc3\xa9");
+    EXPECT_EQ(doc->ChildCount(), 2);
+
+    // One byte that is not UTF-8 makes the whole file Windows-1252, the UTF-8 look-alike too.
+    doc = LoadXmlBytes("<\xe9l v=\"\x80\xe9\" w=\"\xc3\xa9\">\xe9</\xc9L><x/>");
+    e = doc->Child(0);
+    EXPECT_EQ(e->Name, "\xc3\xa9l");
     EXPECT_EQ(e->Attribute("v"), u"\u20ac\u00e9");
     EXPECT_EQ(e->Attribute("w"), u"\u00c3\u00a9");
-    EXPECT_EQ(e->GetText(), "\xe9");
-    EXPECT_EQ(doc->ChildCount(), 2); // the end tag matched without regard to case
+    EXPECT_EQ(e->GetText(), "\xc3\xa9");
+    EXPECT_EQ(doc->ChildCount(), 2);
 }
 
 TEST(XmlParser, ReadsStreamsFromTheirPositionAndFiles)

@@ -1,6 +1,6 @@
 #include "xml/XmlWriter.h"
 #include "util/FsName.h"
-#include "xml/Cp1252.h"
+#include "xml/CodePage.h"
 #include "xml/XmlNode.h"
 
 #include "TestSupport.h"
@@ -82,7 +82,7 @@ TEST(XmlWriter, WhatIsWrittenReadsBackAndWritesIdentically)
     EXPECT_EQ(doc->FindChild("settings")->FindChild("projects")->Child(1)->GetText(), "multi\r\nline");
 }
 
-TEST(XmlWriter, ValuesOutsideTheCodePageSurvive)
+TEST(XmlWriter, ValuesAreWrittenAsUtf8AndFileNameBytesAsReferences)
 {
     const QString values[] = {
         QString::fromUtf16(u"C:\\\u65e5\u672c\\\u03a9.jpg"),
@@ -102,8 +102,9 @@ TEST(XmlWriter, ValuesOutsideTheCodePageSurvive)
         e->SetAttribute("v" + QByteArray::number(i), values[i]);
 
     const QByteArray bytes = WriteXml(doc);
-    EXPECT_TRUE(bytes.contains("v0=\"C:\\&#26085;&#26412;\\&#937;.jpg\"")) << bytes.constData();
-    EXPECT_TRUE(bytes.contains("\x80 \xe9 \x8a &#128512;"));
+    EXPECT_TRUE(bytes.contains("v0=\"C:\\\xe6\x97\xa5\xe6\x9c\xac\\\xce\xa9.jpg\"")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\xe2\x82\xac \xc3\xa9 \xc5\xa0 \xf0\x9f\x98\x80"));
+    EXPECT_TRUE(bytes.contains("bad&#61439;&#61438; name.jpg"));
     EXPECT_TRUE(bytes.contains("&amp;#300;"));
     auto back = LoadXmlBytes(bytes);
     for (int i = 0; i < int(std::size(values)); ++i)
@@ -161,10 +162,11 @@ TEST(XmlWriter, MillionLevelsOfNesting)
 
 TEST(XmlWriter, ValueEncodingAtEveryPosition)
 {
-    // Each special character, a code-page character and one outside it at every position of a
+    // Each special character, a two-byte and a three-byte UTF-8 character, a line break and a
+    // blank at every position of a
     // longer value: the bulk path for plain runs must hand over to the careful one exactly.
     const QString specials[] = {
-        "\"", "&", "<", ">", QString(QChar(0xE9)), QString(QChar(0x20AC)), QString(QChar(0x65E5))};
+        "\"", "&", "<", ">", QString(QChar(0xE9)), QString(QChar(0x20AC)), QString(QChar(0x65E5)), "\n", " "};
     const QString plain = QStringLiteral("abcdefghijklmnopqrstu");
     for (const QString &special : specials) {
         for (qsizetype at = 0; at <= plain.size(); ++at) {
@@ -175,10 +177,10 @@ TEST(XmlWriter, ValueEncodingAtEveryPosition)
             e->Decode();
             e->SetAttribute("v", value);
             const QByteArray bytes = WriteXml(doc);
-            QByteArray expected = ToAnsi(EncodeEntities(value));
-            if (special[0].unicode() == 0x65E5)
-                expected.replace('?', "&#26085;");
-            EXPECT_TRUE(bytes.contains("<e v=\"" + expected + "\" />")) << at;
+            if (special[0] > u' ') { // blanks are written as references at the ends, breaks anywhere
+                const QByteArray expected = ToAnsi(EncodeEntities(value));
+                EXPECT_TRUE(bytes.contains("<e v=\"" + expected + "\" />")) << at;
+            }
             EXPECT_EQ(LoadXmlBytes(bytes)->FindChild("e")->Attribute("v"), value) << at;
         }
     }
