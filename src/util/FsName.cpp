@@ -4,11 +4,7 @@
 
 namespace kalido {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes there are not one.
-// Overlong forms, surrogates and code points above U+10FFFF are invalid.
-int validSequence(const unsigned char *p, const unsigned char *end, char32_t &cp)
+int Utf8Sequence(const unsigned char *p, const unsigned char *end, char32_t &cp)
 {
     const unsigned char b0 = p[0];
     if (b0 < 0x80) {
@@ -44,8 +40,6 @@ int validSequence(const unsigned char *p, const unsigned char *end, char32_t &cp
     return n;
 }
 
-} // namespace
-
 QString FsDecode(QByteArrayView bytes)
 {
     QString out;
@@ -54,7 +48,7 @@ QString FsDecode(QByteArrayView bytes)
     const auto *end = p + bytes.size();
     while (p < end) {
         char32_t cp;
-        const int n = validSequence(p, end, cp);
+        const int n = Utf8Sequence(p, end, cp);
         if (n == 0) {
             out += QChar(char16_t(0xDC00 + *p));
             ++p;

@@ -14,6 +14,10 @@ namespace kalido {
 QString FsDecode(QByteArrayView bytes);
 QByteArray FsEncode(QStringView name);
 
+// Length (1 to 4) of the valid UTF-8 sequence at p, with its code point in cp, or 0 where the
+// bytes there are not one: overlong forms, surrogates and code points above U+10FFFF are invalid.
+int Utf8Sequence(const unsigned char *p, const unsigned char *end, char32_t &cp);
+
 // open(2) on a name given as QString, through FsEncode. Returns the descriptor or -1.
 int FsOpen(const QString &name, int flags, int mode = 0);
 

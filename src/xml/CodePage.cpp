@@ -50,37 +50,10 @@ QByteArray ToAnsi(QStringView text)
 
 int Utf8SequenceLength(const unsigned char *p, const unsigned char *end)
 {
-    const unsigned char b0 = p[0];
-    if (b0 < 0x80)
+    if (p[0] < 0x80)
         return 1;
-    int n;
     char32_t cp;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        n = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        n = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        n = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (end - p < n)
-        return 0;
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
+    return Utf8Sequence(p, end, cp);
 }
 
 bool IsValidUtf8(QByteArrayView bytes)
