@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # A test that fails is run once more before the run fails: the CD stream test of the music player
-# hung once under the sanitizers in a loaded run and in none of eighteen runs since (docs/music.md).
-# The first failure's output stays in the log.
+# sometimes deadlocks inside GStreamer when the player stops at a track change under the
+# sanitizers (docs/music.md, "Known deadlock"). The first failure's output stays in the log.
 retry=(--repeat until-pass:2)
 bash scripts/build.sh default
 ctest --preset default -j "$(nproc)" "${retry[@]}"

@@ -63,6 +63,9 @@ TEST(PreviewScreen, ShowCoversTheWizardsScreen)
     const QString shown = runProbe({QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
                                     QStringLiteral("-screen 0 1280x800x24 -screen 1 1024x768x24"), probe,
                                     picture, QStringLiteral("1")},
-                                   {"QT_QPA_PLATFORM=xcb"});
+                                   // No session bus: Qt's xcb platform would connect to one for
+                                   // the desktop's settings, and libdbus keeps a read buffer at exit
+                                   // that the leak checker reports.
+                                   {"QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:"});
     EXPECT_TRUE(shown.endsWith(QLatin1String(" 0,0 1024x768"))) << shown.toStdString();
 }
